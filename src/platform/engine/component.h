@@ -1,0 +1,61 @@
+#pragma once
+// A behaviour attached to a scene object. The engine calls the lifecycle hooks below; see
+// engine.h for their order within a frame.
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/object.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/transform.h"
+
+namespace engine {
+
+class SceneObject;
+class Engine;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    SceneObject& GetSceneObject() const { return *object_; }
+    Transform& GetTransform() const;
+    const std::string& GetName() const override;  // the scene object's name
+
+    // A disabled component gets no updates and is skipped by the find queries; its object
+    // stays as it is.
+    bool IsEnabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+
+    // Runs the routine's body at once up to its first wait. Refused (logged, empty handle)
+    // when this component's object is inactive.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(const RoutineHandle& handle);
+    void StopAllRoutines();
+
+protected:
+    // Lifecycle hooks, in the order they come:
+    virtual void OnCreate() {}             // once, when first active (at once when added to an active object)
+    virtual void OnEnable() {}             // each time it becomes active and enabled
+    virtual void OnStart() {}              // once, at the first frame step after it was enabled
+    virtual void OnUpdate() {}             // each frame while active and enabled
+    virtual void OnDisable() {}            // each time it stops being active and enabled
+    virtual void OnDestroy() {}            // once, when destroyed (only if it was created)
+    virtual void OnAppPause(bool /*paused*/) {}  // app went to the background (true) or came back
+    virtual void OnAppQuit() {}            // app quitting
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+
+    SceneObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool live_ = false;  // OnEnable has run and OnDisable not yet
+    bool destroyPending_ = false;
+};
+
+}  // namespace engine

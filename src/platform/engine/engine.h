@@ -1,0 +1,179 @@
+#pragma once
+// One run of the app. Constructing an Engine is "the app starts"; destroying it is "the
+// process ends": nothing is called back then, objects simply go, as when a phone kills the
+// process. Class-level state of game classes (ClassState) lives exactly as long.
+//
+// Frame order, one Tick(realDelta):
+//   1. the clock moves on (frame counter, real time, game time += realDelta x time scale);
+//   2. the main-thread queue is drained (actions posted during the drain wait a frame);
+//   3. components that have not started yet and are active and enabled get OnStart;
+//   4. active, enabled, started components get OnUpdate, in creation order (a component
+//      added during this step starts on the next frame);
+//   5. routines whose waits are over resume, in the order they were started;
+//   6. frame systems advance (the tween library);
+//   7. deferred destructions run: OnDisable, OnDestroy, then every Ref to them tests absent;
+//   8. a scene load asked for during the frame builds its scene.
+// Tests and the simulator rely on this order.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/engine/class_state.h"
+#include "platform/engine/clock.h"
+#include "platform/engine/component.h"
+#include "platform/engine/device.h"
+#include "platform/engine/event.h"
+#include "platform/engine/key_value_store.h"
+#include "platform/engine/log.h"
+#include "platform/engine/main_thread_queue.h"
+#include "platform/engine/object.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/scene_object.h"
+
+namespace engine {
+
+// Something advanced once per frame after the routines (step 6).
+class FrameSystem {
+public:
+    virtual ~FrameSystem() = default;
+    virtual void Advance(const Clock& clock) = 0;
+};
+
+// A template object: builds a new object each time it is instantiated.
+using Prefab = std::function<void(SceneObject& root)>;
+
+struct EngineConfig {
+    UtcTime utcStart = UtcTime(std::chrono::seconds(1798761600));  // 2027-01-01 00:00:00 UTC
+};
+
+class Engine {
+public:
+    explicit Engine(KeyValueStore& store, EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The running engine; there is one at a time.
+    static Engine& Current();
+    static bool HasCurrent();
+
+    // --- the main loop -------------------------------------------------------------------
+    void Tick(double realDelta);
+    // Ticks at the target frame rate (60 when none is set) until `realSeconds` have passed.
+    void Advance(double realSeconds);
+    void RunFrames(int frames);
+    double FrameInterval() const;
+
+    // The app goes to the background (true) or comes back (false): OnAppPause on every
+    // active, enabled component.
+    void SetAppPaused(bool paused);
+    bool IsAppPaused() const { return paused_; }
+    // OnAppQuit on every active, enabled component.
+    void Quit();
+
+    // --- services ---------------------------------------------------------------------------
+    Clock& GetClock() { return clock_; }
+    const Clock& GetClock() const { return clock_; }
+    MainThreadQueue& GetMainThreadQueue() { return queue_; }
+    void Post(MainThreadQueue::Action action) { queue_.Post(std::move(action)); }
+    LogHub& Logs() { return logs_; }
+    KeyValueStore& Store() { return store_; }
+    Device& GetDevice() { return device_; }
+    ClassStateRegistry& ClassStates() { return classStates_; }
+
+    // Raised after every Save() through Prefs (true when it reached storage).
+    Event<bool>& OnStoreSaved() { return onStoreSaved_; }
+
+    void AddFrameSystem(FrameSystem* system);
+    void RemoveFrameSystem(FrameSystem* system);
+
+    // --- scene --------------------------------------------------------------------------------
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    SceneObject& Instantiate(const Prefab& prefab, std::string name, SceneObject* parent = nullptr);
+    // Deferred to the end of the frame; children go too.
+    void Destroy(SceneObject& object);
+    void Destroy(Component& component);
+    void KeepAcrossLoads(SceneObject& object);
+    // At the end of this frame: destroys every object that is not kept across loads, then
+    // builds the named scene with the builder registered for it (an unknown name builds
+    // nothing and is logged).
+    void LoadScene(const std::string& name);
+    void RegisterScene(const std::string& name, std::function<void(Engine&)> builder);
+    const std::string& ActiveSceneName() const { return sceneName_; }
+
+    // First active (in hierarchy) and enabled component of the type, in creation order.
+    template <class T>
+    Ref<T> FindFirst() const {
+        for (const auto& object : objects_) {
+            if (object->destroyPending_ || !object->ActiveInHierarchy()) continue;
+            for (const auto& c : object->components_) {
+                if (c->destroyPending_ || !c->enabled_) continue;
+                if (auto* t = dynamic_cast<T*>(c.get())) return Ref<T>(t);
+            }
+        }
+        return {};
+    }
+    template <class T>
+    std::vector<Ref<T>> FindAll() const {
+        std::vector<Ref<T>> found;
+        for (const auto& object : objects_) {
+            if (object->destroyPending_ || !object->ActiveInHierarchy()) continue;
+            for (const auto& c : object->components_) {
+                if (c->destroyPending_ || !c->enabled_) continue;
+                if (auto* t = dynamic_cast<T*>(c.get())) found.emplace_back(t);
+            }
+        }
+        return found;
+    }
+    // Objects by name, active or not.
+    SceneObject* FindObject(const std::string& name) const;
+    size_t ObjectCount() const { return objects_.size(); }
+
+    // --- routines (used by Component) ---------------------------------------------------------
+    RoutineHandle StartRoutine(Component& owner, Routine routine);
+    void StopRoutine(const RoutineHandle& handle);
+    void StopRoutinesOf(const Component& owner);
+
+    int NextInstanceId() { return ++lastInstanceId_; }
+
+private:
+    friend class SceneObject;
+
+    void StartPending();
+    void UpdateComponents();
+    void ResumeRoutines();
+    void AdvanceSystems();
+    void RunDestructions();
+    void BuildPendingScene();
+    void Resume(RoutineState& state);
+    bool WaitIsOver(const RoutineState& state) const;
+    void MarkForDestruction(SceneObject& object);
+    void DestroyNow(Component& component);
+    template <class F>
+    void ForEachLiveComponent(F f);
+
+    KeyValueStore& store_;
+    Clock clock_;
+    MainThreadQueue queue_;
+    LogHub logs_;
+    Device device_;
+    Event<bool> onStoreSaved_;
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<Component*> toStart_;
+    std::vector<std::shared_ptr<RoutineState>> routines_;
+    std::vector<FrameSystem*> systems_;
+    std::map<std::string, std::function<void(Engine&)>> scenes_;
+    std::string sceneName_;
+    std::string sceneToLoad_;
+    bool sceneLoadPending_ = false;
+    bool paused_ = false;
+    bool destructionsPending_ = false;
+    int lastInstanceId_ = 0;
+    ClassStateRegistry classStates_;  // last member: class states go before anything else
+};
+
+}  // namespace engine

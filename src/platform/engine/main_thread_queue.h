@@ -1,0 +1,26 @@
+#pragma once
+// Actions posted from any thread, run on the main loop at the next frame.
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace engine {
+
+class MainThreadQueue {
+public:
+    using Action = std::function<void()>;
+
+    // Any thread. The action runs at the next drain, on the main thread.
+    void Post(Action action);
+    // Main thread. Runs what was posted before this call; what those actions post waits for
+    // the next drain. Returns how many ran.
+    size_t Drain();
+    size_t Pending() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Action> actions_;
+};
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/concurrent_event.h"
+#include "platform/engine/event.h"
+#include "platform/engine/main_thread_queue.h"
+
+using namespace engine;
+
+namespace {
+struct Listener {
+    std::vector<int> got;
+    void OnValue(int v) { got.push_back(v); }
+    void OnOther(int v) { got.push_back(-v); }
+};
+// Raised from several threads at once, so it only counts.
+struct CountingListener {
+    std::atomic<int> calls{0};
+    std::atomic<int> last{0};
+    void OnValue(int v) {
+        calls.fetch_add(1);
+        last.store(v);
+    }
+};
+int freeCalls = 0;
+void FreeHandler(int) { ++freeCalls; }
+}  // namespace
+
+TEST(EventTest, DelegatesCompareByWhatTheyCall) {
+    Listener a, b;
+    using D = Delegate<void(int)>;
+    EXPECT_EQ(D::Bind<&Listener::OnValue>(&a), D::Bind<&Listener::OnValue>(&a));
+    EXPECT_FALSE(D::Bind<&Listener::OnValue>(&a) == D::Bind<&Listener::OnValue>(&b));
+    EXPECT_FALSE(D::Bind<&Listener::OnValue>(&a) == D::Bind<&Listener::OnOther>(&a));
+    EXPECT_EQ(D::FromFunction(&FreeHandler), D::FromFunction(&FreeHandler));
+    int key = 0;
+    auto lambda = [](int) {};
+    EXPECT_EQ(D::FromCallable(&key, lambda), D::FromCallable(&key, lambda));
+}
+
+TEST(EventTest, UnsubscribeRemovesTheMostRecentEqualHandler) {
+    Listener a;
+    Event<int> event;
+    event.Raise(1);  // no subscriber: nothing happens
+    auto handler = Event<int>::Handler::Bind<&Listener::OnValue>(&a);
+    event.Subscribe(handler);
+    event.Subscribe(Event<int>::Handler::Bind<&Listener::OnOther>(&a));
+    event.Subscribe(handler);
+    event.Unsubscribe(handler);
+    event.Raise(2);
+    EXPECT_EQ(a.got, (std::vector<int>{2, -2}));
+    event.Unsubscribe(handler);
+    event.Unsubscribe(handler);  // nothing left to remove
+    event.Raise(3);
+    EXPECT_EQ(a.got, (std::vector<int>{2, -2, -3}));
+}
+
+TEST(EventTest, ConcurrentSubscriptionsFromManyThreadsAreNeverLost) {
+    ConcurrentEvent<int> event;
+    constexpr int kThreads = 8;
+    constexpr int kEach = 200;
+    std::vector<CountingListener> listeners(kThreads * kEach);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                event.Subscribe(ConcurrentEvent<int>::Handler::Bind<&CountingListener::OnValue>(&listeners[t * kEach + i]));
+                event.Raise(0);  // raises race with subscriptions
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(event.Count(), static_cast<size_t>(kThreads * kEach));
+    std::vector<int> before;
+    for (auto& l : listeners) before.push_back(l.calls.load());
+    event.Raise(7);
+    for (size_t i = 0; i < listeners.size(); ++i) {
+        EXPECT_EQ(listeners[i].calls.load(), before[i] + 1);
+        EXPECT_EQ(listeners[i].last.load(), 7);
+    }
+}
+
+TEST(MainThreadQueueTest, ActionsPostedFromOtherThreadsRunAtTheNextDrain) {
+    MainThreadQueue queue;
+    int ran = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i) queue.Post([&] { ++ran; });
+    });
+    worker.join();
+    EXPECT_EQ(ran, 0);
+    queue.Post([&] { queue.Post([&] { ran += 1000; }); });
+    EXPECT_EQ(queue.Drain(), 101u);
+    EXPECT_EQ(ran, 100) << "what a drained action posts waits for the next drain";
+    queue.Drain();
+    EXPECT_EQ(ran, 1100);
+}

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "support/engine_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* journal = nullptr;
+
+class Recorder : public Component {
+public:
+    explicit Recorder(std::string t = "r") : tag(std::move(t)) {}
+    std::string tag;
+    Recorder* spawnOnUpdate = nullptr;
+
+protected:
+    void OnCreate() override { journal->push_back(tag + ".create"); }
+    void OnEnable() override { journal->push_back(tag + ".enable"); }
+    void OnStart() override { journal->push_back(tag + ".start"); }
+    void OnUpdate() override { journal->push_back(tag + ".update"); }
+    void OnDisable() override { journal->push_back(tag + ".disable"); }
+    void OnDestroy() override { journal->push_back(tag + ".destroy"); }
+    void OnAppPause(bool paused) override { journal->push_back(tag + (paused ? ".pause" : ".resume")); }
+    void OnAppQuit() override { journal->push_back(tag + ".quit"); }
+};
+
+class Spawner : public Component {
+protected:
+    void OnUpdate() override {
+        if (spawned) return;
+        spawned = true;
+        GetSceneObject().GetEngine().CreateObject("late").AddComponent<Recorder>("late");
+    }
+    bool spawned = false;
+};
+
+class LifecycleTest : public EngineTest {
+protected:
+    LifecycleTest() { journal = &entries; }
+    ~LifecycleTest() override { journal = nullptr; }
+    std::vector<std::string> entries;
+};
+
+}  // namespace
+
+TEST_F(LifecycleTest, CallbacksComeInOrderAcrossTheLifeOfAComponent) {
+    auto& object = E().CreateObject("thing");
+    auto& r = object.AddComponent<Recorder>();
+    EXPECT_EQ(entries, (std::vector<std::string>{"r.create", "r.enable"})) << "created and enabled at once";
+
+    Frames(2);
+    object.SetActive(false);
+    object.SetActive(true);
+    E().SetAppPaused(true);
+    E().SetAppPaused(false);
+    E().Quit();
+    E().Destroy(object);
+    EXPECT_TRUE(Ref<Recorder>(r)) << "destruction waits for the end of the frame";
+    Frames(1);
+
+    EXPECT_EQ(entries, (std::vector<std::string>{"r.create", "r.enable", "r.start", "r.update", "r.update", "r.disable",
+                                                 "r.enable", "r.pause", "r.resume", "r.quit", "r.disable", "r.destroy"}))
+        << "a component destroyed between frames gets no further update";
+}
+
+TEST_F(LifecycleTest, InactiveObjectsCreateTheirComponentsOnFirstActivation) {
+    auto& object = E().CreateObject("sleeper");
+    object.SetActive(false);
+    object.AddComponent<Recorder>();
+    Frames(1);
+    EXPECT_TRUE(entries.empty());
+    object.SetActive(true);
+    Frames(1);
+    EXPECT_EQ(entries, (std::vector<std::string>{"r.create", "r.enable", "r.start", "r.update"}));
+}
+
+TEST_F(LifecycleTest, AComponentAddedDuringAnUpdateStartsOnTheNextFrame) {
+    E().CreateObject("spawner").AddComponent<Spawner>();
+    Frames(1);
+    EXPECT_EQ(entries, (std::vector<std::string>{"late.create", "late.enable"}));
+    Frames(1);
+    EXPECT_EQ(entries, (std::vector<std::string>{"late.create", "late.enable", "late.start", "late.update"}));
+}
+
+TEST_F(LifecycleTest, RefsTestAbsentOnceDestroyedAndChildrenGoWithTheirParent) {
+    auto& parent = E().CreateObject("parent");
+    auto& child = E().CreateObject("child", &parent);
+    Ref<Recorder> onChild = child.AddComponent<Recorder>();
+    Ref<SceneObject> childRef = child;
+    Ref<Recorder> empty;
+    EXPECT_FALSE(empty);
+    E().Destroy(parent);
+    Frames(1);
+    EXPECT_FALSE(onChild);
+    EXPECT_FALSE(childRef);
+    EXPECT_EQ(onChild.Get(), nullptr);
+    EXPECT_EQ(E().ObjectCount(), 0u);
+}
+
+TEST_F(LifecycleTest, FindQueriesSkipInactiveObjectsAndDisabledComponents) {
+    auto& a = E().CreateObject("a");
+    auto& ra = a.AddComponent<Recorder>();
+    auto& b = E().CreateObject("b");
+    auto& rb = b.AddComponent<Recorder>();
+    EXPECT_EQ(E().FindFirst<Recorder>(), &ra);
+    a.SetActive(false);
+    EXPECT_EQ(E().FindFirst<Recorder>(), &rb);
+    rb.SetEnabled(false);
+    EXPECT_FALSE(E().FindFirst<Recorder>());
+    a.SetActive(true);
+    EXPECT_EQ(E().FindAll<Recorder>().size(), 1u);
+}
+
+TEST_F(LifecycleTest, LoadingASceneDestroysAllButTheKeptObjects) {
+    auto& kept = E().CreateObject("kept");
+    Ref<Recorder> keptRecorder = kept.AddComponent<Recorder>();
+    E().KeepAcrossLoads(kept);
+    Ref<SceneObject> gone = E().CreateObject("gone");
+    int built = 0;
+    E().RegisterScene("world", [&](Engine& e) {
+        ++built;
+        e.CreateObject("fresh");
+    });
+    E().LoadScene("world");
+    Frames(1);
+    EXPECT_TRUE(keptRecorder);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(built, 1);
+    EXPECT_NE(E().FindObject("fresh"), nullptr);
+}
+
+TEST_F(LifecycleTest, InstantiateBuildsANewObjectFromATemplateEachTime) {
+    Prefab prefab = [](SceneObject& root) { root.AddComponent<Recorder>("copy"); };
+    auto& first = E().Instantiate(prefab, "enemy");
+    auto& second = E().Instantiate(prefab, "enemy");
+    EXPECT_NE(first.GetInstanceID(), second.GetInstanceID());
+    EXPECT_NE(first.GetComponent<Recorder>(), second.GetComponent<Recorder>());
+}
+
+namespace {
+struct Counter {
+    int value = 0;
+};
+}  // namespace
+
+TEST(ClassStateTest, ClassLevelStateStartsFreshWithEveryRunOfTheApp) {
+    MemoryKeyValueStore store;
+    {
+        Engine first(store);
+        ClassState<Counter>::Get().value = 5;
+        EXPECT_EQ(ClassState<Counter>::Get().value, 5);
+    }
+    Engine second(store);
+    EXPECT_EQ(ClassState<Counter>::Get().value, 0);
+}

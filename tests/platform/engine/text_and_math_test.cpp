@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/math.h"
+#include "platform/engine/text.h"
+
+using namespace engine;
+
+TEST(TextFormTest, NumbersUseTheShortestTextThatReadsBack) {
+    EXPECT_EQ(TextForm::Number(1.5), "1.5");
+    EXPECT_EQ(TextForm::Number(40.0), "40");
+    EXPECT_EQ(TextForm::Number(0.1), "0.1");
+    EXPECT_EQ(TextForm::Number(0.3f), "0.3");
+    EXPECT_EQ(TextForm::Number(static_cast<double>(0.3f)), "0.30000001192092896");
+}
+
+TEST(TextFormTest, DateTimesAreMonthDayYearAndTwentyFourHourTime) {
+    const UtcTime t = UtcTime(std::chrono::seconds(1801401909));  // 2027-01-31 13:25:09 UTC
+    EXPECT_EQ(TextForm::DateTime(t), "01/31/2027 13:25:09");
+}
+
+TEST(MathTest, OnlyDirectionsLongerThanTheThresholdAreNormalised) {
+    EXPECT_EQ(Normalized(Vector3(0.000005f, 0.0f, 0.0f)), Vector3(0.0f));
+    EXPECT_FLOAT_EQ(glm::length(Normalized(Vector3(0.00002f, 0.0f, 0.0f))), 1.0f);
+    EXPECT_EQ(Normalized(Vector3(3.0f, 0.0f, 4.0f)), Vector3(0.6f, 0.0f, 0.8f));
+}
+
+TEST(MathTest, SlerpClampsItsFactorAndLookRotationFacesForward) {
+    const Quaternion a(1.0f, 0.0f, 0.0f, 0.0f);
+    const Quaternion b = LookRotation(Vector3(1.0f, 0.0f, 0.0f));
+    const Vector3 f = b * Vector3(0.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(f.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(f.z, 0.0f, 1e-5f);
+    const Quaternion over = Slerp(a, b, 2.0f);
+    EXPECT_NEAR(glm::dot(over, b), 1.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(Slerp(a, b, 0.5f)), 1.0f, 1e-5f);
+}
