@@ -1,0 +1,166 @@
+#include "remote_config/remote_config_controller.h"
+
+#include <charconv>
+#include <utility>
+
+#include "platform/engine/class_state.h"
+#include "platform/engine/log.h"
+#include "platform/engine/prefs.h"
+#include "platform/engine/text.h"
+#include "platform/engine/time.h"
+#include "platform/sdk/sdk_registry.h"
+
+namespace {
+
+// Every step that goes through all keys uses this order.
+struct Key {
+    const char* name;
+    std::string RemoteConfigSettings::*text = nullptr;
+    float RemoteConfigSettings::*seconds = nullptr;
+};
+const Key kKeys[] = {
+    {"admobAdaptiveBannerIdChain", &RemoteConfigSettings::admobAdaptiveBannerIdChain, nullptr},
+    {"admobCollapsibleBannerIdChain", &RemoteConfigSettings::admobCollapsibleBannerIdChain, nullptr},
+    {"admobChainReloadDelayed", nullptr, &RemoteConfigSettings::admobChainReloadDelayed},
+    {"interstitialAd_Interval", nullptr, &RemoteConfigSettings::interstitialAd_Interval},
+    {"collapsibleBannerAd_Interval", nullptr, &RemoteConfigSettings::collapsibleBannerAd_Interval},
+    {"collapsibleBannerShowDelayTime", nullptr, &RemoteConfigSettings::collapsibleBannerShowDelayTime},
+    {"interstitialAdRewarded_Interval", nullptr, &RemoteConfigSettings::interstitialAdRewarded_Interval},
+    {"showRateLevelData", &RemoteConfigSettings::showRateLevelData, nullptr},
+};
+
+std::string Frame() { return std::to_string(engine::Time::FrameCount()); }
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A 32-bit decimal integer with optional surrounding white space and sign.
+bool ParseInt32(std::string_view text, int32_t& out) {
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) return false;
+    }
+    if (text.empty()) return false;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), out);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+RemoteConfigSettings& RemoteConfigController::Settings() { return engine::ClassState<RemoteConfigSettings>::Get(); }
+
+sdk::RemoteConfigSdk* RemoteConfigController::Sdk() { return sdk::SdkRegistry::Current().remoteConfig; }
+
+void RemoteConfigController::Initialize() {
+    LoadData();
+    std::vector<std::pair<std::string, sdk::DefaultValue>> defaults;
+    RemoteConfigSettings& s = Settings();
+    for (const Key& key : kKeys) {
+        if (key.text) {
+            defaults.emplace_back(key.name, s.*key.text);
+        } else {
+            defaults.emplace_back(key.name, s.*key.seconds);
+        }
+    }
+    if (Sdk()) Sdk()->SetDefaults(defaults);
+    engine::Log::Info("RemoteConfig configured and ready!");
+    FetchDataAsync();
+}
+
+void RemoteConfigController::FetchDataAsync() {
+    engine::Log::Info("Fetching data...");
+    sdk::RemoteConfigSdk* service = Sdk();
+    if (!service) return;  // no service: the fetch never ends, as with a service that never answers
+    engine::Ref<RemoteConfigController> self(this);
+    service->Fetch(0.0, [self](sdk::TaskOutcome outcome) {
+        if (self) self->FetchComplete(outcome);
+    });
+}
+
+void RemoteConfigController::FetchComplete(sdk::TaskOutcome outcome) {
+    switch (outcome) {
+        case sdk::TaskOutcome::Canceled: engine::Log::Info("Fetch canceled."); break;
+        case sdk::TaskOutcome::Faulted: engine::Log::Info("Fetch encountered an error."); break;
+        case sdk::TaskOutcome::Completed: engine::Log::Info("Fetch completed successfully!"); break;
+    }
+    const sdk::ConfigInfo info = Sdk()->Info();
+    switch (info.lastFetchStatus) {
+        case sdk::LastFetchStatus::Success:
+            Sdk()->Activate();
+            engine::Log::Info("Remote data loaded and ready (last fetch time " + engine::TextForm::DateTime(info.fetchTime) +
+                              ")." + Frame());
+            RefrectProperties();
+            ReportFetch(true);
+            break;
+        case sdk::LastFetchStatus::Failure:
+            if (info.lastFetchFailureReason == sdk::FetchFailureReason::Throttled) {
+                engine::Log::Info("Fetch throttled until " + engine::TextForm::DateTime(info.throttledEndTime) + Frame());
+            } else if (info.lastFetchFailureReason == sdk::FetchFailureReason::Error) {
+                engine::Log::Info("Fetch failed for unknown reason" + Frame());
+            }
+            ReportFetch(false);
+            break;
+        case sdk::LastFetchStatus::Pending:
+            engine::Log::Info("Latest Fetch call still pending." + Frame());
+            ReportFetch(false);
+            break;
+    }
+}
+
+void RemoteConfigController::ReportFetch(bool result) {
+    if (OnFetchCompleted) OnFetchCompleted(result);
+}
+
+void RemoteConfigController::RefrectProperties() {
+    RemoteConfigSettings& s = Settings();
+    for (const Key& key : kKeys) {
+        if (key.text) {
+            s.*key.text = Sdk()->GetString(key.name);
+        } else {
+            s.*key.seconds = static_cast<float>(Sdk()->GetDouble(key.name));
+        }
+    }
+    GetShowRateLevels();
+    SaveData();
+    isDataFetched = true;
+}
+
+void RemoteConfigController::LoadData() {
+    RemoteConfigSettings& s = Settings();
+    for (const Key& key : kKeys) {
+        if (key.text) {
+            s.*key.text = engine::Prefs::GetString(key.name, s.*key.text);
+        } else {
+            s.*key.seconds = engine::Prefs::GetFloat(key.name, s.*key.seconds);
+        }
+    }
+    GetShowRateLevels();
+}
+
+void RemoteConfigController::SaveData() {
+    const RemoteConfigSettings& s = Settings();
+    for (const Key& key : kKeys) {
+        if (key.text) {
+            engine::Prefs::SetString(key.name, s.*key.text);
+        } else {
+            engine::Prefs::SetFloat(key.name, s.*key.seconds);
+        }
+    }
+}
+
+void RemoteConfigController::GetShowRateLevels() { Settings().showRateLevels = ParseShowRateLevels(Settings().showRateLevelData); }
+
+std::vector<int32_t> RemoteConfigController::ParseShowRateLevels(const std::string& text) {
+    std::vector<int32_t> levels;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = text.find('|', start);
+        const std::string_view piece(text.data() + start, (bar == std::string::npos ? text.size() : bar) - start);
+        int32_t value = 0;
+        if (ParseInt32(piece, value)) levels.push_back(value);
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return levels;
+}
