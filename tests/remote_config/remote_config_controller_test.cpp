@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/text.h"
+#include "remote_config/remote_config_controller.h"
+#include "support/game_fixture.h"
+
+using sim::FetchAnswer;
+
+class RemoteConfigControllerTest : public GameTest {
+protected:
+    // Starts the controller as the game flow does and records every fetch report.
+    RemoteConfigController& Start() {
+        auto& controller = RemoteConfigController::Instance();
+        controller.OnFetchCompleted = [this](bool ok) { reports.push_back(ok); };
+        controller.Initialize();
+        return controller;
+    }
+    std::vector<bool> reports;
+};
+
+TEST_F(RemoteConfigControllerTest, AFirstRunRegistersTheBuiltInDefaultsInKeyOrder) {
+    Start();
+    const auto& defaults = remoteConfig.Defaults();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : defaults) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"admobAdaptiveBannerIdChain", "admobCollapsibleBannerIdChain",
+                                              "admobChainReloadDelayed", "interstitialAd_Interval",
+                                              "collapsibleBannerAd_Interval", "collapsibleBannerShowDelayTime",
+                                              "interstitialAdRewarded_Interval", "showRateLevelData"}));
+    EXPECT_EQ(std::get<float>(defaults[3].second), 25.0f);
+    EXPECT_EQ(std::get<float>(defaults[6].second), 20.0f);
+    EXPECT_EQ(std::get<std::string>(defaults[7].second), "2|5|9|15|25");
+    EXPECT_EQ(remoteConfig.LastCacheExpiration(), 0.0);
+    EXPECT_EQ(logs->Texts(), (std::vector<std::string>{"Create new instance of RemoteConfigController",
+                                                       "RemoteConfig configured and ready!", "Fetching data..."}));
+    EXPECT_EQ(RemoteConfigController::Settings().showRateLevels, (std::vector<int32_t>{2, 5, 9, 15, 25}));
+}
+
+TEST_F(RemoteConfigControllerTest, AFailingFirstFetchKeepsTheDefaultsAndCachesNothing) {
+    Start();
+    remoteConfig.AnswerFetch(FetchAnswer::Failure);
+    Frames(1);
+    EXPECT_EQ(reports, std::vector<bool>{false});
+    EXPECT_EQ(RemoteConfigController::Settings().interstitialAd_Interval, 25.0f);
+    EXPECT_FALSE(store->HasKey("interstitialAd_Interval"));
+    EXPECT_FALSE(RemoteConfigController::Instance().isDataFetched);
+}
+
+TEST_F(RemoteConfigControllerTest, AFetchedValueIsCachedAndRestoredAtTheNextStartBeforeAnyFetch) {
+    remoteConfig.SetRemoteValue("interstitialAd_Interval", "40");
+    remoteConfig.SetRemoteValue("admobAdaptiveBannerIdChain", "unitA\nunitB");
+    Start();
+    remoteConfig.AnswerFetch(FetchAnswer::Success);
+    Frames(1);
+    EXPECT_EQ(reports, std::vector<bool>{true});
+    EXPECT_EQ(remoteConfig.ActivateCount(), 1);
+    EXPECT_EQ(RemoteConfigController::Settings().interstitialAd_Interval, 40.0f);
+    EXPECT_EQ(RemoteConfigController::Settings().admobAdaptiveBannerIdChain, "unitA\nunitB");
+    EXPECT_EQ(store->GetFloat("interstitialAd_Interval"), 40.0f);
+    EXPECT_EQ(store->GetFloat("interstitialAdRewarded_Interval"), 20.0f) << "keys without a remote value cache the default";
+    EXPECT_TRUE(RemoteConfigController::Instance().isDataFetched);
+    EXPECT_TRUE(store->SavedSnapshot().empty()) << "the cache is written, not flushed";
+
+    store->Save();
+    RestartGame();
+    Start();
+    EXPECT_EQ(RemoteConfigController::Settings().interstitialAd_Interval, 40.0f);
+    EXPECT_EQ(std::get<float>(remoteConfig.Defaults()[3].second), 40.0f);
+}
+
+struct FetchCase {
+    FetchAnswer answer;
+    std::vector<std::string> lines;  // "<frame>" and "<time>" are filled in by the test
+    bool result;
+};
+
+class RemoteConfigFetchOutcomeTest : public RemoteConfigControllerTest, public ::testing::WithParamInterface<FetchCase> {};
+
+TEST_P(RemoteConfigFetchOutcomeTest, EveryOutcomeLogsItsLinesAndReportsExactlyOnce) {
+    const FetchCase& c = GetParam();
+    Start();
+    logs->Clear();
+    remoteConfig.AnswerFetch(c.answer);
+    Frames(1);
+    const std::string frame = std::to_string(E().GetClock().FrameCount());
+    const std::string now = engine::TextForm::DateTime(E().GetClock().UtcNow());
+    const std::string until = engine::TextForm::DateTime(E().GetClock().UtcNow() + std::chrono::hours(1));
+    std::vector<std::string> expected;
+    for (std::string line : c.lines) {
+        if (auto at = line.find("<time>"); at != std::string::npos) line.replace(at, 6, now);
+        if (auto at = line.find("<until>"); at != std::string::npos) line.replace(at, 7, until);
+        if (auto at = line.find("<frame>"); at != std::string::npos) line.replace(at, 7, frame);
+        expected.push_back(line);
+    }
+    EXPECT_EQ(logs->Texts(), expected);
+    EXPECT_EQ(reports, std::vector<bool>{c.result});
+    Frames(5);
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, RemoteConfigFetchOutcomeTest,
+    ::testing::Values(
+        FetchCase{FetchAnswer::Success,
+                  {"Fetch completed successfully!", "Remote data loaded and ready (last fetch time <time>).<frame>"},
+                  true},
+        FetchCase{FetchAnswer::Failure, {"Fetch encountered an error.", "Fetch failed for unknown reason<frame>"}, false},
+        FetchCase{FetchAnswer::Throttled, {"Fetch encountered an error.", "Fetch throttled until <until><frame>"}, false},
+        FetchCase{FetchAnswer::Pending, {"Fetch completed successfully!", "Latest Fetch call still pending.<frame>"}, false},
+        FetchCase{FetchAnswer::Canceled, {"Fetch canceled."}, false}));
+
+TEST(ShowRateLevelsTest, PiecesThatAreNotNumbersAreSkipped) {
+    const std::pair<std::string, std::vector<int32_t>> cases[] = {
+        {"2|5|9|15|25", {2, 5, 9, 15, 25}},
+        {"3||x|10", {3, 10}},
+        {" 7 |+8|-9|1.5|2147483648", {7, 8, -9}},
+        {"", {}},
+        {"|", {}},
+    };
+    for (const auto& [text, levels] : cases) {
+        EXPECT_EQ(RemoteConfigController::ParseShowRateLevels(text), levels) << text;
+    }
+}

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "startup/user_data.h"
+#include "support/engine_fixture.h"
+
+class UserDataTest : public EngineTest {};
+
+TEST_F(UserDataTest, FirstLoadCountsTheSessionAndASecondLoadDoesNothing) {
+    EXPECT_FALSE(UserData::IsLoaded());
+    EXPECT_TRUE(UserData::Load(false));
+    EXPECT_EQ(UserData::current().sessionCount, 1);
+    EXPECT_FALSE(UserData::current().removedAds);
+    EXPECT_TRUE(UserData::IsLoaded());
+    EXPECT_FALSE(UserData::Load(false));
+    EXPECT_EQ(UserData::current().sessionCount, 1);
+    EXPECT_TRUE(UserData::Load(true)) << "a forced reload counts a further session";
+    EXPECT_EQ(UserData::current().sessionCount, 1) << "nothing was saved, so it re-reads the empty store";
+}
+
+TEST_F(UserDataTest, AStoredRecordIsCountedOnAndSavedInMemberOrder) {
+    store->SetString("user_data", R"({"sessionCount":7,"removedAds":false})");
+    UserData::Load(false);
+    EXPECT_EQ(UserData::current().sessionCount, 8);
+    UserData::Save();
+    EXPECT_EQ(std::get<std::string>(store->SavedSnapshot().at("user_data")), R"({"sessionCount":8,"removedAds":false})");
+}
+
+TEST_F(UserDataTest, SaveBeforeAnyLoadLeavesTheStoreUntouched) {
+    UserData::Save();
+    EXPECT_FALSE(store->HasKey("user_data"));
+    EXPECT_EQ(store->SaveAttemptCount(), 0);
+}
+
+TEST_F(UserDataTest, SessionsCountAcrossAppRestarts) {
+    for (int expected = 1; expected <= 3; ++expected) {
+        UserData::Load(false);
+        EXPECT_EQ(UserData::current().sessionCount, expected);
+        UserData::Save();
+        RestartApp();
+    }
+}
+
+TEST_F(UserDataTest, TextThatIsNotAnObjectStartsAFreshRecordWithOneWarning) {
+    const char* cases[] = {"not json", "[1,2]", "42", R"({"sessionCount":)"};
+    for (const char* text : cases) {
+        store->SetString("user_data", text);
+        UserData::Load(true);
+        EXPECT_EQ(UserData::current().sessionCount, 1) << text;
+    }
+    EXPECT_EQ(logs->Texts(engine::LogLevel::Warning).size(), 4u);
+}
+
+TEST_F(UserDataTest, MissingMembersKeepTheirInitialValuesAndOthersAreIgnored) {
+    store->SetString("user_data", R"({"removedAds":true,"extra":1})");
+    UserData::Load(false);
+    EXPECT_EQ(UserData::current().sessionCount, 1);
+    EXPECT_TRUE(UserData::current().removedAds);
+    EXPECT_TRUE(logs->Records().empty());
+}

@@ -1,0 +1,32 @@
+#pragma once
+// A fresh app with the simulated analytics and remote configuration installed, driven by hand.
+
+#include "platform/sdk/sdk_registry.h"
+#include "sim/analytics/sim_analytics_sdk.h"
+#include "sim/analytics/sim_remote_config_sdk.h"
+#include "support/engine_fixture.h"
+
+class GameTest : public EngineTest {
+protected:
+    GameTest() { InstallAnalytics(); }
+
+    // Puts the simulated services into this run's SDK registry (again after RestartApp()).
+    void InstallAnalytics() {
+        auto& registry = sdk::SdkRegistry::Current();
+        registry.analytics = &analytics;
+        registry.remoteConfig = &remoteConfig;
+    }
+
+    // Ends this run and starts the next on the same storage, with the services installed.
+    void RestartGame() {
+        RestartApp();
+        InstallAnalytics();
+    }
+
+    // Creates the analytics controller (if needed) and answers its dependency check with
+    // Available, running the frame that delivers the answer.
+    void MakeAnalyticsReady();
+
+    sim::SimAnalyticsSdk analytics;
+    sim::SimRemoteConfigSdk remoteConfig;
+};
