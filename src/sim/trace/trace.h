@@ -1,0 +1,51 @@
+#pragma once
+// One stream of everything the game produced outside itself: log lines, analytics events,
+// SDK calls and notices, store saves and the scenario's player actions. Each record carries
+// the frame, game time and real time at which it happened. Appends are thread-safe (SDK
+// threads report too); the program writes the stream as JSON Lines.
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace sim {
+
+struct TraceRecord {
+    int64_t frame = 0;
+    double t = 0.0;   // game seconds
+    double rt = 0.0;  // real seconds since start
+    std::string kind;  // "log", "analytics", "sdk", "store", "player"
+    nlohmann::ordered_json fields;  // the kind's own members, in order
+
+    // {"frame":..,"t":..,"rt":..,"kind":..,<fields>}
+    nlohmann::ordered_json ToJson() const;
+};
+
+class Trace {
+public:
+    // Stamps the record with the running engine's clock (zeros without one).
+    void Add(std::string kind, nlohmann::ordered_json fields);
+
+    void Log(const std::string& level, const std::string& text);
+    void Sdk(const std::string& sdk, const std::string& call, nlohmann::ordered_json args = nlohmann::ordered_json::array());
+    void Store(const std::string& op);
+    void Player(const std::string& action, const std::string& target);
+
+    std::vector<TraceRecord> Records() const;
+    size_t Size() const;
+    void WriteJsonLines(std::ostream& out) const;
+
+    // Called for every record as it is added, on the thread that added it.
+    std::function<void(const TraceRecord&)> onRecord;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<TraceRecord> records_;
+};
+
+}  // namespace sim
