@@ -1,0 +1,24 @@
+#pragma once
+// A chest in the world: locked until the player unlocks it (by watching an ad at its
+// panel), after which everything that listens to chests hears that this one opened.
+
+#include "platform/engine/component.h"
+#include "platform/engine/event.h"
+
+namespace tmpl {
+
+class Chest : public engine::Component {
+public:
+    // Class-level: raised with the chest each time a chest is unlocked.
+    static engine::Event<Chest&>& OnChestUnlocked();
+
+    bool IsUnlocked() const { return isUnlocked_; }
+    // Marks the chest unlocked and raises the notice. An unlocked chest stays as it is and
+    // raises nothing; the answer says whether this call unlocked it.
+    bool Unlock();
+
+private:
+    bool isUnlocked_ = false;
+};
+
+}  // namespace tmpl
