@@ -4,10 +4,13 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
+#include "platform/template/animation/method_table.h"
 
 namespace tmpl {
 
-class Chest : public engine::Component {
+// Its opening animation calls PlayChestOpenParticle through the object's animator event
+// listener, which the chest links itself to at creation.
+class Chest : public engine::Component, public Reflectable {
 public:
     // Class-level: raised with the chest each time a chest is unlocked.
     static engine::Event<Chest&>& OnChestUnlocked();
@@ -17,8 +20,17 @@ public:
     // raises nothing; the answer says whether this call unlocked it.
     bool Unlock();
 
+    const MethodTable& GetMethodTable() const override;
+    int ParticlesPlayed() const { return particlesPlayed_; }
+
+protected:
+    void OnCreate() override;
+
 private:
+    void PlayChestOpenParticle() { ++particlesPlayed_; }
+
     bool isUnlocked_ = false;
+    int particlesPlayed_ = 0;
 };
 
 }  // namespace tmpl

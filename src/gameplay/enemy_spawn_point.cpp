@@ -1,0 +1,96 @@
+#include "gameplay/enemy_spawn_point.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "platform/engine/log.h"
+#include "platform/engine/time.h"
+#include "platform/template/audio/sound_player.h"
+#include "platform/template/characters/enemy_catalogue.h"
+#include "platform/template/characters/player_behavior.h"
+#include "platform/template/tween/tween.h"
+
+namespace {
+constexpr int kCheckEveryFrames = 10;
+constexpr int kGizmoPoints = 50;
+constexpr float kGizmoHeight = 1.0f;
+}  // namespace
+
+void EnemySpawnPoint::OnCreate() {
+    // Waits for its ground to open.
+    SetEnabled(false);
+    spawnCounter = 0;
+}
+
+void EnemySpawnPoint::OnUpdate() { SpawnCheck(); }
+
+bool EnemySpawnPoint::HasLiveEnemy() const {
+    // An unloaded enemy is back in the catalogue's pool; it is no longer this point's to watch.
+    return enemy && enemy->GetSceneObject().ActiveInHierarchy() && !enemy->IsDead();
+}
+
+void EnemySpawnPoint::SpawnCheck() {
+    if (!shouldRespawnAfterDeath && spawnCounter > 0) return;
+    if (static_cast<float>(engine::Time::GameTime()) < spawnAllowedTime) return;
+    if (engine::Time::FrameCount() % kCheckEveryFrames != 0) return;
+    if (HasLiveEnemy()) return;
+
+    const auto player = tmpl::PlayerBehavior::Current();
+    if (!player) return;
+    if (!(engine::Distance(GetTransform().position, player->GetPosition()) < playerDetectionRadius)) return;
+
+    if (!spawnPoint) {
+        // Checked before taking an enemy, so that none is taken and left standing nowhere.
+        if (!missingSpawnPointReported) {
+            engine::Log::Error("EnemySpawnPoint '" + GetName() + "' has no spawn point; it spawns nothing.", this);
+            missingSpawnPointReported = true;
+        }
+        return;
+    }
+    enemy = tmpl::EnemyCatalogue::Get().GetEnemy(enemyType);
+    if (!enemy) return;  // the catalogue has logged it
+
+    enemy->Spawn(spawnPoint->GetTransform());
+    enemy->OnDied().Subscribe(engine::Event<tmpl::BaseEnemyBehavior&>::Handler::Bind<&EnemySpawnPoint::OnEnemyDied>(this));
+    spawnAllowedTime = std::numeric_limits<float>::max();
+    ++spawnCounter;
+    if (spawnSound) tmpl::SoundPlayer::PlaySound(spawnSound, 0.7f, 1.0f, 0.0f);
+}
+
+void EnemySpawnPoint::OnEnemyDied(tmpl::BaseEnemyBehavior& died) {
+    // Pooled enemies are spawned again by other points: a handler left on one would hear
+    // deaths this point has nothing to do with.
+    died.OnDied().Unsubscribe(engine::Event<tmpl::BaseEnemyBehavior&>::Handler::Bind<&EnemySpawnPoint::OnEnemyDied>(this));
+    if (enemy.Raw() != &died) return;
+
+    enemy = {};
+    spawnAllowedTime = static_cast<float>(engine::Time::GameTime()) + respawnDuration;
+}
+
+void EnemySpawnPoint::OnGroundOpen(bool immediately) {
+    if (!immediately) {
+        GetTransform().localScale = engine::Vector3(0.0f);
+        tmpl::Tween::Scale(GetSceneObject(), 1.0f, 0.3f, 0.0f, false)->SetEasing(tmpl::Ease::Type::BounceOut);
+    }
+    GetSceneObject().SetActive(true);
+    SetEnabled(true);
+}
+
+void EnemySpawnPoint::OnGroundHidden(bool /*immediately*/) { GetSceneObject().SetActive(false); }
+
+void EnemySpawnPoint::OnWorldUnloaded() {
+    if (HasLiveEnemy()) enemy->Unload();
+}
+
+std::vector<engine::Vector3> EnemySpawnPoint::GizmoPoints() const {
+    const engine::Vector3 centre = GetTransform().position + engine::Vector3(0.0f, kGizmoHeight, 0.0f);
+    std::vector<engine::Vector3> points;
+    points.reserve(kGizmoPoints);
+    const float step = 2.0f * std::numbers::pi_v<float> / kGizmoPoints;  // 7.2 degrees
+    for (int i = 0; i < kGizmoPoints; ++i) {
+        const float angle = step * static_cast<float>(i);
+        points.push_back(centre + engine::Vector3(std::cos(angle), 0.0f, std::sin(angle)) * playerDetectionRadius);
+    }
+    return points;
+}

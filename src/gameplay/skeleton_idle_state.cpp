@@ -1,0 +1,21 @@
+#include "gameplay/skeleton_idle_state.h"
+
+#include "platform/engine/math.h"
+#include "platform/engine/time.h"
+
+namespace {
+// The walk order is given again once every ten frames, not every frame.
+constexpr int kWalkOrderEveryFrames = 10;
+}  // namespace
+
+SkeletonIdleState::SkeletonIdleState(SkeletonEnemyBehavior& skeleton) : StateBehavior(skeleton) {}
+
+void SkeletonIdleState::OnUpdate() {
+    SkeletonEnemyBehavior& skeleton = Target();
+    const engine::Transform& home = skeleton.SpawnTransform();
+    if (engine::Distance(skeleton.GetPosition(), home.position) > HomeDistance) {
+        if (engine::Time::FrameCount() % kWalkOrderEveryFrames == 1) skeleton.WalkBackToSpawn();
+        return;
+    }
+    skeleton.SetRotation(engine::Slerp(skeleton.GetRotation(), home.rotation, engine::Time::DeltaTime() * TurnSpeed));
+}

@@ -1,0 +1,47 @@
+#pragma once
+// An enemy's path-finding agent: where it is ordered to go and how close it stops. Its owner
+// moves the body each frame; orders are counted so tests can see when they were given.
+
+#include <algorithm>
+
+#include <glm/geometric.hpp>
+
+#include "platform/engine/math.h"
+#include "platform/engine/transform.h"
+
+namespace tmpl {
+
+class NavigationAgent {
+public:
+    float speed = 2.0f;  // world units per game second
+    float stoppingDistance = 0.0f;
+
+    void SetDestination(engine::Vector3 destination) {
+        destination_ = destination;
+        hasDestination_ = true;
+        ++orders_;
+    }
+    void ResetPath() { hasDestination_ = false; }
+
+    bool HasDestination() const { return hasDestination_; }
+    engine::Vector3 Destination() const { return destination_; }
+    int DestinationOrders() const { return orders_; }
+
+    // Moves `body` towards the destination, stopping at the stopping distance.
+    void Advance(engine::Transform& body, float deltaTime) {
+        if (!hasDestination_) return;
+        const engine::Vector3 toTarget = destination_ - body.position;
+        const float distance = glm::length(toTarget);
+        const float room = distance - stoppingDistance;
+        if (room <= 0.0f) return;
+        const float step = speed * deltaTime;
+        body.position += toTarget * (std::min(step, room) / distance);
+    }
+
+private:
+    engine::Vector3 destination_{0.0f};
+    bool hasDestination_ = false;
+    int orders_ = 0;
+};
+
+}  // namespace tmpl

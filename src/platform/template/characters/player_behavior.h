@@ -1,0 +1,43 @@
+#pragma once
+// The player character, as the rest of the game reaches it: where it is, and taking damage.
+// The most recently created live player is the current one.
+
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+#include "platform/engine/object.h"
+#include "platform/template/characters/damage_source.h"
+
+namespace tmpl {
+
+class PlayerBehavior : public engine::Component {
+public:
+    struct Hit {
+        DamageSource source;
+        engine::Vector3 hitPosition{0.0f};
+        bool flash = false;
+    };
+
+    float maxHealth = 100.0f;
+    float health = 100.0f;
+
+    // The current player, or none.
+    static engine::Ref<PlayerBehavior> Current();
+
+    engine::Vector3 GetPosition() const { return GetTransform().position; }
+    void SetPosition(engine::Vector3 position) { GetTransform().position = position; }
+
+    // Loses `source.damage` health (not below 0); `flash` makes the character blink red.
+    void TakeDamage(const DamageSource& source, engine::Vector3 hitPosition, bool flash);
+    const std::vector<Hit>& Hits() const { return hits_; }
+    bool IsDead() const { return health <= 0.0f; }
+
+protected:
+    void OnCreate() override;
+
+private:
+    std::vector<Hit> hits_;
+};
+
+}  // namespace tmpl
