@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "ads/core/ads_position.h"
+#include "mediation_fixture.h"
+
+using Strings = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+class MAXAdsManagerAppOpenTest : public MediationTest {
+public:
+    // The case table below drives the fixture from outside.
+    using EngineTest::Advance;
+    using EngineTest::E;
+    using EngineTest::Frames;
+    using MediationTest::Load;
+    using MediationTest::Manager;
+    using MediationTest::mediation;
+
+    // The app-open ad loaded and nothing holding it back.
+    void SetUp() override {
+        StartSdkAndOpenTheGate();
+        Load(Format::AppOpen);
+    }
+
+    void CloseInterstitialAfterItsImpression() {
+        Load(Format::Interstitial);
+        Manager().ShowInterstitialAd("test", nullptr);
+        mediation.FireRevenuePaid(Format::Interstitial);
+        mediation.Hide(Format::Interstitial);
+        Frames(1);
+    }
+    void CloseRewardedAfterItsImpression() {
+        Load(Format::Rewarded);
+        Manager().ShowRewardedAd("test", nullptr);
+        mediation.FireRevenuePaid(Format::Rewarded);
+        mediation.Hide(Format::Rewarded);
+        Frames(1);
+    }
+    void ShowAndCloseAppOpen() {
+        ASSERT_TRUE(Manager().ShowAppOpenAd());
+        mediation.FireDisplayed(Format::AppOpen);
+        mediation.FireRevenuePaid(Format::AppOpen);
+        mediation.Hide(Format::AppOpen);
+        Frames(1);
+        Load(Format::AppOpen);
+    }
+    void GameSeconds(double seconds) { Advance(seconds); }
+    void LoadedAgo(std::chrono::seconds age) {
+        E().GetClock().SetUtcNow(E().GetClock().UtcNow() + age);
+    }
+};
+
+namespace {
+
+struct Refusal {
+    const char* name;
+    std::function<void(MAXAdsManagerAppOpenTest&)> before;
+    bool shown;
+};
+
+class MAXAdsManagerAppOpenShowTest : public MAXAdsManagerAppOpenTest, public ::testing::WithParamInterface<Refusal> {};
+
+using T = MAXAdsManagerAppOpenTest;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MAXAdsManagerAppOpenShowTest,
+    ::testing::Values(
+        Refusal{"NothingHoldsItBack", [](T&) {}, true},
+        Refusal{"AdsRemoved", [](T& t) { t.Manager().SetRemovedAds(true); }, false},
+        Refusal{"NotLoaded", [](T& t) { t.mediation.ClearReady(sdk::FullScreenFormat::AppOpen); }, false},
+        Refusal{"InterstitialOnScreenAfterItsImpression",
+                [](T& t) {
+                    t.Load(sdk::FullScreenFormat::Interstitial);
+                    t.Manager().ShowInterstitialAd("test", nullptr);
+                    t.mediation.FireRevenuePaid(sdk::FullScreenFormat::Interstitial);
+                    t.Frames(1);
+                },
+                false},
+        Refusal{"InterstitialClosedUnderFiveGameSecondsAgo",
+                [](T& t) {
+                    t.CloseInterstitialAfterItsImpression();
+                    t.GameSeconds(4.9);
+                },
+                false},
+        Refusal{"InterstitialClosedFiveGameSecondsAgo",
+                [](T& t) {
+                    t.CloseInterstitialAfterItsImpression();
+                    t.GameSeconds(5.0);
+                },
+                true},
+        Refusal{"RewardedClosedUnderFiveGameSecondsAgo",
+                [](T& t) {
+                    t.CloseRewardedAfterItsImpression();
+                    t.GameSeconds(4.9);
+                },
+                false},
+        Refusal{"RewardedClosedFiveGameSecondsAgo",
+                [](T& t) {
+                    t.CloseRewardedAfterItsImpression();
+                    t.GameSeconds(5.0);
+                },
+                true},
+        Refusal{"TimeScaleZeroSinceTheClose",
+                [](T& t) {
+                    t.CloseInterstitialAfterItsImpression();
+                    t.E().GetClock().SetTimeScale(0.0f);
+                    t.Advance(60.0);
+                },
+                false},
+        Refusal{"AppOpenClosedUnderFiveGameSecondsAgo",
+                [](T& t) {
+                    t.ShowAndCloseAppOpen();
+                    t.GameSeconds(4.9);
+                },
+                false},
+        Refusal{"AppOpenClosedFiveGameSecondsAgo",
+                [](T& t) {
+                    t.ShowAndCloseAppOpen();
+                    t.GameSeconds(5.0);
+                },
+                true},
+        Refusal{"AppOpenOnScreen",
+                [](T& t) {
+                    t.Manager().ShowAppOpenAd();
+                    t.mediation.FireDisplayed(sdk::FullScreenFormat::AppOpen);
+                    t.Frames(1);
+                    t.mediation.MakeReady(sdk::FullScreenFormat::AppOpen, MAXAdsManager::Settings().ad_id_appopen);
+                },
+                false},
+        Refusal{"UnlockWithoutBlockHoldsTheLockAtMinusOne",
+                [](T& t) {
+                    t.Manager().UnlockAppOpenAds();
+                    t.GameSeconds(5.0);
+                },
+                false},
+        Refusal{"ABlockBringsMinusOneBackToZero",
+                [](T& t) {
+                    t.Manager().UnlockAppOpenAds();
+                    t.GameSeconds(5.0);
+                    t.Manager().BlockAppOpenAds();
+                },
+                true},
+        Refusal{"BlockedUntilUnlocked", [](T& t) { t.Manager().BlockAppOpenAds(); }, false},
+        Refusal{"LoadedOneHourFiftyNineMinutesAgo", [](T& t) { t.LoadedAgo(1h + 59min); }, true},
+        Refusal{"LoadedTwoHoursAgo", [](T& t) { t.LoadedAgo(2h); }, false},
+        Refusal{"LoadedThreeHoursAgo", [](T& t) { t.LoadedAgo(3h); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+TEST_P(MAXAdsManagerAppOpenShowTest, ShowsOnlyWhenNothingRefuses) {
+    GetParam().before(*this);
+    timeline.clear();
+    const size_t loads = LoadCount(Format::AppOpen);
+    const size_t shows = ShowCount(Format::AppOpen);
+    const bool shown = Manager().ShowAppOpenAd();
+    EXPECT_EQ(shown, GetParam().shown);
+    if (shown) {
+        EXPECT_EQ(timeline, (Strings{"ShowAd app_open", "hub:AppOpenAdReadyToShow"}));
+        EXPECT_EQ(mediation.Calls("ShowAd", Format::AppOpen).back().args, (Strings{"app_open", Ids().ad_id_appopen}));
+    } else {
+        EXPECT_TRUE(timeline.empty());
+        EXPECT_EQ(ShowCount(Format::AppOpen), shows);
+    }
+    EXPECT_EQ(LoadCount(Format::AppOpen), loads) << "a refusal never requests a load";
+}
+
+TEST_F(MAXAdsManagerAppOpenTest, AnAdRefusedForItsAgeStaysRefusedUntilANewLoadArrives) {
+    LoadedAgo(2h);
+    EXPECT_FALSE(Manager().ShowAppOpenAd());
+    mediation.MakeReady(Format::AppOpen, Ids().ad_id_appopen);  // ready, but no loaded notice
+    EXPECT_FALSE(Manager().ShowAppOpenAd());
+    Manager().LoadAppOpenAd();
+    Load(Format::AppOpen);
+    EXPECT_TRUE(Manager().ShowAppOpenAd());
+}
+
+TEST_F(MAXAdsManagerAppOpenTest, AHiddenAdTakesTheLockLoadsAgainAndReportsTheClose) {
+    ASSERT_TRUE(Manager().ShowAppOpenAd());
+    mediation.FireDisplayed(Format::AppOpen);
+    Frames(1);
+    EXPECT_TRUE(Manager().IsShowingAppOpenAds());
+    timeline.clear();
+    mediation.Hide(Format::AppOpen);
+    Frames(1);
+    EXPECT_FALSE(Manager().IsShowingAppOpenAds());
+    EXPECT_EQ(timeline, (Strings{"LoadAd app_open", "ShowBanner " + Ids().ad_id_banner, "hub:AppOpenAdClosed"}));
+}
+
+TEST_F(MAXAdsManagerAppOpenTest, ADisplayFailureLoadsAgainAndReleasesTheListenersWithoutTakingTheLock) {
+    ASSERT_TRUE(Manager().ShowAppOpenAd());
+    timeline.clear();
+    mediation.FailDisplay(Format::AppOpen);
+    Frames(1);
+    EXPECT_EQ(timeline, (Strings{"LoadAd app_open", "hub:AppOpenAdClosed"}));
+    Load(Format::AppOpen);
+    EXPECT_TRUE(Manager().ShowAppOpenAd()) << "no lock";
+}
+
+TEST_F(MAXAdsManagerAppOpenTest, APauseRenamesThePlacementAndTheResumeTriesToShow) {
+    EXPECT_EQ(AdsPosition::positionAppOpen(), "app_open");
+    E().SetAppPaused(true);
+    EXPECT_EQ(AdsPosition::positionAppOpen(), "app_paused");
+    EXPECT_EQ(ShowCount(Format::AppOpen), 0u);
+    E().SetAppPaused(false);
+    EXPECT_EQ(ShowCount(Format::AppOpen), 1u);
+}
+
+TEST_F(MAXAdsManagerAppOpenTest, ComingBackRightAfterClosingAnInterstitialShowsNothing) {
+    CloseInterstitialAfterItsImpression();
+    E().SetAppPaused(true);
+    E().SetAppPaused(false);
+    EXPECT_EQ(ShowCount(Format::AppOpen), 0u);
+}

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "mediation_fixture.h"
+#include "remote_config/remote_config_controller.h"
+
+using Reasons = std::vector<InterAdCloseReason>;
+
+class MAXAdsManagerInterstitialTest : public MediationTest {
+protected:
+    // Past the start delay with an interstitial loaded.
+    void ReadyToShow() {
+        StartSdkAndOpenTheGate();
+        Load(Format::Interstitial);
+    }
+    std::function<void(InterAdCloseReason)> Collect() {
+        return [this](InterAdCloseReason r) { reasons.push_back(r); };
+    }
+    Reasons reasons;
+};
+
+TEST_F(MAXAdsManagerInterstitialTest, TheFirstTenRealSecondsAnswerIntervalEvenWithAnAdLoaded) {
+    StartSdk();
+    Advance(1.0);
+    Load(Format::Interstitial);
+    EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::Interval);
+    Advance(8.9);  // 9.95 s since Initialize
+    EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::Interval);
+    Advance(0.1);
+    EXPECT_EQ(RequestInterstitial(), std::nullopt) << "shown";
+    EXPECT_EQ(ShowCount(Format::Interstitial), 1u);
+    EXPECT_EQ(mediation.Calls("ShowAd", Format::Interstitial)[0].args,
+              (std::vector<std::string>{"interstitial", Ids().ad_id_interstitial}))
+        << "no placement, no custom data";
+}
+
+TEST_F(MAXAdsManagerInterstitialTest, RemovedAdsAnswerNoneBeforeAnyOtherRule) {
+    StartSdk();
+    Manager().SetRemovedAds(true);
+    EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::None) << "during the start delay";
+    Advance(10.0);
+    Load(Format::Interstitial);
+    EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::None) << "with an ad loaded";
+    Manager().SetRemovedAds(false);
+    EXPECT_EQ(RequestInterstitial(), std::nullopt);
+}
+
+TEST_F(MAXAdsManagerInterstitialTest, WithNothingLoadedTheAnswerIsUnloadedAndNoLoadIsRequested) {
+    StartSdkAndOpenTheGate();
+    const size_t loads = LoadCount(Format::Interstitial);
+    EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::Unloaded);
+    Manager().ShowInterstitialAd("test", nullptr);  // an absent callback is skipped
+    EXPECT_EQ(LoadCount(Format::Interstitial), loads);
+}
+
+TEST_F(MAXAdsManagerInterstitialTest, TheSecondOfTwoRequestsGetsIntervalBecauseTheFirstClosedTheGate) {
+    ReadyToShow();
+    mediation.MakeReady(Format::Interstitial, Ids().ad_id_interstitial);  // even with another ad ready
+    Manager().ShowInterstitialAd("a", Collect());
+    Manager().ShowInterstitialAd("b", Collect());
+    EXPECT_EQ(reasons, Reasons{InterAdCloseReason::Interval});
+    EXPECT_EQ(ShowCount(Format::Interstitial), 1u);
+}
+
+// How a shown interstitial ends: hidden, or display failed.
+struct Ending {
+    const char* name;
+    bool hidden;
+    InterAdCloseReason reason;
+    size_t closedEvents;
+};
+
+class MAXAdsManagerInterstitialEndingTest : public MAXAdsManagerInterstitialTest,
+                                            public ::testing::WithParamInterface<Ending> {
+protected:
+    void End() {
+        GetParam().hidden ? mediation.Hide(Format::Interstitial) : mediation.FailDisplay(Format::Interstitial);
+        Frames(1);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Endings, MAXAdsManagerInterstitialEndingTest,
+                         ::testing::Values(Ending{"Hidden", true, InterAdCloseReason::ShowSucceeded, 1},
+                                           Ending{"DisplayFailed", false, InterAdCloseReason::ShowFailed, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(MAXAdsManagerInterstitialEndingTest, TheCloseCallbackRunsExactlyOnceWithTheOutcome) {
+    ReadyToShow();
+    const size_t loads = LoadCount(Format::Interstitial);
+    Manager().ShowInterstitialAd("test", Collect());
+    Frames(30);
+    EXPECT_TRUE(reasons.empty()) << "nothing until the SDK answers";
+    End();
+    EXPECT_EQ(reasons, Reasons{GetParam().reason});
+    EXPECT_EQ(LoadCount(Format::Interstitial), loads + 1) << "the next ad is requested at once";
+    EXPECT_EQ(HubCount("InterstitialAdClosed"), GetParam().closedEvents);
+
+    mediation.Hide(Format::Interstitial);
+    mediation.FailDisplay(Format::Interstitial);
+    Frames(1);
+    EXPECT_EQ(reasons, Reasons{GetParam().reason}) << "never again";
+}
+
+TEST_P(MAXAdsManagerInterstitialEndingTest, RequestsGetIntervalForTheRemoteIntervalAfterwards) {
+    ReadyToShow();
+    Manager().ShowInterstitialAd("test", nullptr);
+    End();
+    Load(Format::Interstitial);
+    Advance(24.9);
+    EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::Interval);
+    Advance(0.1);
+    EXPECT_EQ(RequestInterstitial(), std::nullopt) << "25 s, the built-in interstitialAd_Interval";
+}
+
+TEST_F(MAXAdsManagerInterstitialTest, TheIntervalIsReadFromRemoteConfigurationWhenTheWaitStarts) {
+    ReadyToShow();
+    RemoteConfigController::Settings().interstitialAd_Interval = 40.0f;
+    Manager().ShowInterstitialAd("test", nullptr);
+    RemoteConfigController::Settings().interstitialAd_Interval = 3.0f;  // changed while the ad is on screen
+    mediation.Hide(Format::Interstitial);
+    Frames(1);
+    Advance(2.9);
+    EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::Interval);
+    Advance(0.1);
+    EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::Unloaded);
+}
+
+// Waits are never cancelled: the first one to end opens the gate.
+TEST_F(MAXAdsManagerInterstitialTest, ARewardedCloseDuringAnInterstitialIntervalLetsTheEarlierWaitOpenTheGate) {
+    ReadyToShow();
+    Load(Format::Rewarded);
+    Manager().ShowInterstitialAd("test", nullptr);
+    mediation.Hide(Format::Interstitial);
+    Frames(1);  // 25-second wait begins
+    Advance(20.0);
+    Manager().ShowRewardedAd("test", nullptr);
+    mediation.Hide(Format::Rewarded);
+    Frames(1);  // 20-second wait begins, 5 s before the first ends
+    Advance(4.8);
+    EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::Interval);
+    Advance(0.2);
+    EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::Unloaded) << "open after the remaining 5 s";
+}
+
+TEST_F(MAXAdsManagerInterstitialTest, ALoadLogsAWarningAndDisplayedOrClickedChangeNothing) {
+    StartSdkAndOpenTheGate();
+    Load(Format::Interstitial);
+    EXPECT_EQ(logs->Texts(engine::LogLevel::Warning).back(), "Max Interstitial Ads Loaded");
+    Manager().ShowInterstitialAd("test", [this](InterAdCloseReason r) { reasons.push_back(r); });
+    const auto before = timeline;
+    mediation.FireDisplayed(Format::Interstitial);
+    mediation.FireClicked(Format::Interstitial);
+    Frames(1);
+    EXPECT_EQ(timeline, before);
+    EXPECT_TRUE(reasons.empty());
+}
