@@ -1,0 +1,365 @@
+#include "sim/scenario/scenario.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/text.h"
+
+namespace sim {
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct Fault {
+    std::string field;
+    std::string what;
+};
+
+// Reads one JSON object: every member read is checked, and members nobody read are faults.
+class Fields {
+public:
+    Fields(const Json& json, std::string path) : json_(json), path_(std::move(path)) {
+        if (!json_.is_object()) throw Fault{path_.empty() ? "(top level)" : path_, "expected an object"};
+    }
+    // Call once every member has been read: what is left over is a fault.
+    void Done() const {
+        for (const auto& [key, value] : json_.items()) {
+            if (!read_.count(key)) throw Fault{Path(key), "unknown field"};
+        }
+    }
+
+    const Json* Find(const std::string& key) {
+        read_.insert(key);
+        auto it = json_.find(key);
+        return it == json_.end() ? nullptr : &*it;
+    }
+    std::string Path(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
+
+    void Number(const std::string& key, double& out, double min, double max) {
+        if (const Json* v = Find(key)) out = ReadNumber(*v, Path(key), min, max);
+    }
+    void Number(const std::string& key, float& out, double min, double max) {
+        if (const Json* v = Find(key)) out = static_cast<float>(ReadNumber(*v, Path(key), min, max));
+    }
+    void Integer(const std::string& key, uint64_t& out) {
+        if (const Json* v = Find(key)) {
+            if (!v->is_number_unsigned()) throw Fault{Path(key), "expected a whole number of 0 or more"};
+            out = v->get<uint64_t>();
+        }
+    }
+    void Integer(const std::string& key, int& out, int min, int max) {
+        if (const Json* v = Find(key)) out = static_cast<int>(ReadNumber(*v, Path(key), min, max, true));
+    }
+    void Integer(const std::string& key, int64_t& out, int64_t min, int64_t max) {
+        if (const Json* v = Find(key)) out = static_cast<int64_t>(ReadNumber(*v, Path(key), double(min), double(max), true));
+    }
+    void Text(const std::string& key, std::string& out) {
+        if (const Json* v = Find(key)) out = ReadText(*v, Path(key));
+    }
+    void Text(const std::string& key, std::optional<std::string>& out) {
+        if (const Json* v = Find(key)) out = ReadText(*v, Path(key));
+    }
+    void Flag(const std::string& key, bool& out) {
+        if (const Json* v = Find(key)) {
+            if (!v->is_boolean()) throw Fault{Path(key), "expected true or false"};
+            out = v->get<bool>();
+        }
+    }
+    // [low, high] with low <= high.
+    void Range(const std::string& key, double& low, double& high, double min, double max) {
+        const Json* v = Find(key);
+        if (!v) return;
+        if (!v->is_array() || v->size() != 2) throw Fault{Path(key), "expected [low, high]"};
+        const double a = ReadNumber((*v)[0], Path(key) + "[0]", min, max);
+        const double b = ReadNumber((*v)[1], Path(key) + "[1]", min, max);
+        if (a > b) throw Fault{Path(key), "low is above high"};
+        low = a;
+        high = b;
+    }
+    template <class T>
+    void Choice(const std::string& key, T& out, const std::vector<std::pair<std::string, T>>& choices) {
+        const Json* v = Find(key);
+        if (!v) return;
+        const std::string text = ReadText(*v, Path(key));
+        std::string names;
+        for (const auto& [name, value] : choices) {
+            if (name == text) {
+                out = value;
+                return;
+            }
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        throw Fault{Path(key), "expected one of " + names + ", got \"" + text + "\""};
+    }
+
+    static double ReadNumber(const Json& v, const std::string& path, double min, double max, bool whole = false) {
+        if (!v.is_number()) throw Fault{path, "expected a number"};
+        const double d = v.get<double>();
+        if (whole && d != static_cast<double>(static_cast<int64_t>(d))) throw Fault{path, "expected a whole number"};
+        if (d < min || d > max) {
+            throw Fault{path, "expected a number from " + engine::TextForm::Number(min) + " to " + engine::TextForm::Number(max) +
+                                  ", got " + engine::TextForm::Number(d)};
+        }
+        return d;
+    }
+    static std::string ReadText(const Json& v, const std::string& path) {
+        if (!v.is_string()) throw Fault{path, "expected a text"};
+        return v.get<std::string>();
+    }
+
+private:
+    const Json& json_;
+    std::string path_;
+    std::set<std::string> read_;
+};
+
+constexpr double kLong = 1e7;  // seconds: longer than any session
+
+void ReadFormat(Fields& parent, const std::string& key, MediationFormatPolicy& format) {
+    const Json* v = parent.Find(key);
+    if (!v) return;
+    Fields f(*v, parent.Path(key));
+    f.Number("fill", format.fillRate, 0.0, 1.0);
+    f.Range("latency", format.loadLatencyMin, format.loadLatencyMax, 0.0, kLong);
+    f.Range("revenue", format.revenueMin, format.revenueMax, 0.0, 1000.0);
+    f.Number("display_failure", format.displayFailureRate, 0.0, 1.0);
+    f.Range("open_seconds", format.openSecondsMin, format.openSecondsMax, 0.0, kLong);
+    f.Done();
+}
+
+void ReadMediation(Fields& top, MediationPolicy& m) {
+    const Json* v = top.Find("mediation");
+    if (!v) return;
+    Fields f(*v, "mediation");
+    f.Number("init_delay", m.initializationDelay, 0.0, kLong);
+    ReadFormat(f, "interstitial", m.interstitial);
+    ReadFormat(f, "rewarded", m.rewarded);
+    ReadFormat(f, "app_open", m.appOpen);
+    f.Number("reward_rate", m.rewardRate, 0.0, 1.0);
+    f.Flag("pauses_app_while_on_screen", m.pausesAppWhileOnScreen);
+    if (const Json* b = f.Find("banner")) {
+        Fields banner(*b, "mediation.banner");
+        banner.Number("fill", m.bannerFillRate, 0.0, 1.0);
+        banner.Number("refresh", m.bannerRefreshSeconds, 0.001, kLong);
+        banner.Range("revenue", m.bannerRevenueMin, m.bannerRevenueMax, 0.0, 1000.0);
+        banner.Done();
+    }
+    if (const Json* n = f.Find("networks")) {
+        if (!n->is_array() || n->empty()) throw Fault{"mediation.networks", "expected a list of network names"};
+        m.networks.clear();
+        for (size_t i = 0; i < n->size(); ++i) m.networks.push_back(Fields::ReadText((*n)[i], fmt::format("mediation.networks[{}]", i)));
+    }
+    f.Choice<sdk::ConsentFlowUserGeography>("geography", m.configuration.consentFlowUserGeography,
+                                            {{"Unknown", sdk::ConsentFlowUserGeography::Unknown},
+                                             {"Gdpr", sdk::ConsentFlowUserGeography::Gdpr},
+                                             {"Other", sdk::ConsentFlowUserGeography::Other}});
+    f.Done();
+}
+
+void ReadBanner(Fields& top, SimBannerPolicy& b) {
+    const Json* v = top.Find("banner");
+    if (!v) return;
+    Fields f(*v, "banner");
+    f.Number("init_delay", b.initializationSeconds, 0.0, kLong);
+    f.Number("fill", b.fillRate, 0.0, 1.0);
+    if (const Json* units = f.Find("fill_by_unit")) {
+        if (!units->is_object()) throw Fault{"banner.fill_by_unit", "expected an object of ad unit id: fill"};
+        for (const auto& [id, rate] : units->items()) {
+            b.fillRateByUnit[id] = Fields::ReadNumber(rate, "banner.fill_by_unit." + id, 0.0, 1.0);
+        }
+    }
+    f.Range("latency", b.minLoadSeconds, b.maxLoadSeconds, 0.0, kLong);
+    f.Number("impression_seconds", b.impressionSeconds, 0.0, kLong);
+    double low = static_cast<double>(b.minRevenueMicros), high = static_cast<double>(b.maxRevenueMicros);
+    f.Range("revenue_micros", low, high, 0.0, 1e12);
+    b.minRevenueMicros = static_cast<int64_t>(low);
+    b.maxRevenueMicros = static_cast<int64_t>(high);
+    f.Text("currency", b.currencyCode);
+    f.Range("collapse_after", b.minCollapseSeconds, b.maxCollapseSeconds, 0.0, kLong);
+    f.Number("refresh", b.refreshSeconds, 0.0, kLong);
+    f.Done();
+}
+
+ScenarioAction ReadAction(const Json& v, const std::string& path) {
+    Fields f(v, path);
+    ScenarioAction a;
+    if (const Json* at = f.Find("at")) a.atGame = Fields::ReadNumber(*at, f.Path("at"), 0.0, kLong);
+    if (const Json* at = f.Find("at_real")) a.atReal = Fields::ReadNumber(*at, f.Path("at_real"), 0.0, kLong);
+    if (a.atGame.has_value() == a.atReal.has_value()) throw Fault{path, "give exactly one of \"at\" (game seconds) and \"at_real\""};
+    int kinds = 0;
+    if (const Json* t = f.Find("tap")) {
+        a.kind = ScenarioAction::Kind::Tap;
+        a.target = Fields::ReadText(*t, f.Path("tap"));
+        ++kinds;
+    }
+    if (const Json* p = f.Find("move_player")) {
+        a.kind = ScenarioAction::Kind::MovePlayer;
+        if (!p->is_array() || p->size() != 3) throw Fault{f.Path("move_player"), "expected [x, y, z]"};
+        for (int i = 0; i < 3; ++i) {
+            a.position[i] = static_cast<float>(Fields::ReadNumber((*p)[i], fmt::format("{}[{}]", f.Path("move_player"), i), -1e6, 1e6));
+        }
+        ++kinds;
+    }
+    if (const Json* s = f.Find("pause")) {
+        a.kind = ScenarioAction::Kind::Pause;
+        a.seconds = Fields::ReadNumber(*s, f.Path("pause"), 0.0, kLong);
+        ++kinds;
+    }
+    if (const Json* s = f.Find("time_scale")) {
+        a.kind = ScenarioAction::Kind::TimeScale;
+        a.scale = static_cast<float>(Fields::ReadNumber(*s, f.Path("time_scale"), 0.0, 100.0));
+        ++kinds;
+    }
+    if (const Json* s = f.Find("internet")) {
+        a.kind = ScenarioAction::Kind::Internet;
+        if (!s->is_boolean()) throw Fault{f.Path("internet"), "expected true or false"};
+        a.reachable = s->get<bool>();
+        ++kinds;
+    }
+    if (const Json* s = f.Find("quit")) {
+        a.kind = ScenarioAction::Kind::Quit;
+        if (!s->is_boolean() || !s->get<bool>()) throw Fault{f.Path("quit"), "expected true"};
+        ++kinds;
+    }
+    if (kinds != 1) {
+        throw Fault{path, "give exactly one of \"tap\", \"move_player\", \"pause\", \"time_scale\", \"internet\", \"quit\""};
+    }
+    f.Done();
+    return a;
+}
+
+Scenario Read(const Json& json) {
+    Scenario s;
+    Fields top(json, "");
+    top.Text("name", s.name);
+    top.Integer("seed", s.seed);
+    top.Number("duration", s.duration, 0.0, kLong);
+    if (const Json* v = top.Find("device")) {
+        Fields d(*v, "device");
+        d.Text("id", s.device.id);
+        if (s.device.id && s.device.id->empty()) throw Fault{"device.id", "expected a non-empty text"};
+        if (const Json* screen = d.Find("screen")) {
+            Fields sc(*screen, "device.screen");
+            sc.Integer("width", s.device.screen.width, 1, 100000);
+            sc.Integer("height", s.device.screen.height, 1, 100000);
+            sc.Number("dpi", s.device.screen.dpi, 1.0, 10000.0);
+            sc.Done();
+        }
+        d.Flag("internet", s.device.internet);
+        d.Done();
+    }
+    if (const Json* v = top.Find("analytics")) {
+        Fields a(*v, "analytics");
+        using S = sdk::DependencyStatus;
+        std::vector<std::pair<std::string, S>> statuses;
+        for (S status : {S::Available, S::UnavailableDisabled, S::UnavailableInvalid, S::UnavailableMissing,
+                         S::UnavailablePermission, S::UnavailableUpdateRequired, S::UnavailableUpdating, S::UnavailableOther}) {
+            statuses.emplace_back(std::string(sdk::DependencyStatusName(status)), status);
+        }
+        a.Choice<S>("status", s.analytics.status, statuses);
+        a.Number("delay", s.analytics.delay, 0.0, kLong);
+        a.Done();
+    }
+    if (const Json* v = top.Find("remote_config")) {
+        Fields r(*v, "remote_config");
+        r.Choice<FetchAnswer>("answer", s.remoteConfig.answer,
+                              {{"success", FetchAnswer::Success},
+                               {"failure", FetchAnswer::Failure},
+                               {"throttled", FetchAnswer::Throttled},
+                               {"pending", FetchAnswer::Pending},
+                               {"canceled", FetchAnswer::Canceled}});
+        r.Number("delay", s.remoteConfig.delay, 0.0, kLong);
+        r.Number("throttle_seconds", s.remoteConfig.throttleSeconds, 0.0, kLong);
+        if (const Json* values = r.Find("values")) {
+            if (!values->is_object()) throw Fault{"remote_config.values", "expected an object of key: value"};
+            for (const auto& [key, value] : values->items()) {
+                const std::string path = "remote_config.values." + key;
+                if (value.is_string()) {
+                    s.remoteConfig.values[key] = value.get<std::string>();
+                } else if (value.is_number()) {
+                    s.remoteConfig.values[key] = engine::TextForm::Number(value.get<double>());
+                } else {
+                    throw Fault{path, "expected a text or a number"};
+                }
+            }
+        }
+        r.Done();
+    }
+    ReadMediation(top, s.mediation);
+    ReadBanner(top, s.banner);
+    if (const Json* v = top.Find("actions")) {
+        if (!v->is_array()) throw Fault{"actions", "expected a list of actions"};
+        for (size_t i = 0; i < v->size(); ++i) s.actions.push_back(ReadAction((*v)[i], fmt::format("actions[{}]", i)));
+    }
+    top.Done();
+    s.mediation.seed = s.seed;
+    return s;
+}
+
+}  // namespace
+
+std::string ScenarioAction::KindName() const {
+    switch (kind) {
+        case Kind::Tap: return "tap";
+        case Kind::MovePlayer: return "move_player";
+        case Kind::Pause: return "pause";
+        case Kind::TimeScale: return "time_scale";
+        case Kind::Internet: return "internet";
+        case Kind::Quit: return "quit";
+    }
+    return "tap";
+}
+
+std::string ScenarioAction::TargetText() const {
+    switch (kind) {
+        case Kind::Tap: return target;
+        case Kind::MovePlayer:
+            return fmt::format("({}, {}, {})", engine::TextForm::Number(position.x), engine::TextForm::Number(position.y),
+                               engine::TextForm::Number(position.z));
+        case Kind::Pause: return engine::TextForm::Number(seconds) + " s";
+        case Kind::TimeScale: return engine::TextForm::Number(scale);
+        case Kind::Internet: return reachable ? "on" : "off";
+        case Kind::Quit: return "";
+    }
+    return "";
+}
+
+ScenarioLoad ParseScenario(const std::string& text, const std::string& source) {
+    ScenarioLoad load;
+    const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) {
+        // Parse again for the position of the fault.
+        try {
+            const Json again = Json::parse(text);
+            (void)again;
+        } catch (const Json::parse_error& e) {
+            load.error = source + ": not valid JSON: " + e.what();
+            return load;
+        }
+        load.error = source + ": not valid JSON";
+        return load;
+    }
+    try {
+        load.scenario = Read(json);
+    } catch (const Fault& fault) {
+        load.error = source + ": " + fault.field + ": " + fault.what;
+    }
+    return load;
+}
+
+ScenarioLoad LoadScenarioFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return ScenarioLoad{std::nullopt, path + ": cannot be read"};
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return ScenarioLoad{std::nullopt, path + ": cannot be read"};
+    return ParseScenario(text.str(), path);
+}
+
+}  // namespace sim

@@ -1,0 +1,91 @@
+#pragma once
+// A scenario: one app start on a simulated device. Its seed and duration, the device, how
+// analytics, remote configuration and both ad SDKs behave, and what the player does when.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/device.h"
+#include "platform/engine/math.h"
+#include "platform/sdk/analytics_sdk.h"
+#include "sim/analytics/sim_remote_config_sdk.h"
+#include "sim/banner_network/sim_banner_network_sdk.h"
+#include "sim/mediation/sim_mediation_sdk.h"
+
+namespace sim {
+
+struct ScenarioAction {
+    enum class Kind {
+        Tap,         // press the named button or placement (`target`)
+        MovePlayer,  // put the player character at `position`
+        Pause,       // send the app to the background for `seconds` real seconds, then back
+        TimeScale,   // set the game's time scale to `scale`
+        Internet,    // the device gains (`reachable` true) or loses its internet connection
+        Quit,        // the app quits; the run ends
+    };
+    Kind kind = Kind::Tap;
+    // When: game seconds (`at`) or real seconds (`at_real`), exactly one of them.
+    std::optional<double> atGame;
+    std::optional<double> atReal;
+    std::string target;
+    engine::Vector3 position{0.0f};
+    double seconds = 0.0;
+    float scale = 1.0f;
+    bool reachable = true;
+
+    // "tap", "move_player", ... as written in a scenario file.
+    std::string KindName() const;
+    // "mainmenu_play", "(1, 0, 2)", "5 s", ... for the timeline and the trace.
+    std::string TargetText() const;
+};
+
+struct Scenario {
+    std::string name = "default session";
+    uint64_t seed = 1;
+    double duration = 120.0;  // real seconds of the session, unless it quits earlier
+
+    struct Device {
+        std::optional<std::string> id;  // default: the install's own random id, kept in the store
+        engine::ScreenInfo screen;
+        bool internet = true;  // at start; actions change it
+    } device;
+
+    struct Analytics {
+        sdk::DependencyStatus status = sdk::DependencyStatus::Available;
+        double delay = 0.3;  // real seconds until the dependency check answers
+    } analytics;
+
+    struct RemoteConfig {
+        FetchAnswer answer = FetchAnswer::Success;
+        double delay = 1.0;  // real seconds until the fetch answers
+        double throttleSeconds = 3600.0;
+        std::map<std::string, std::string> values;  // what the server holds
+    } remoteConfig;
+
+    MediationPolicy mediation;
+    SimBannerPolicy banner;
+
+    // In the order they happen.
+    std::vector<ScenarioAction> actions;
+};
+
+struct ScenarioLoad {
+    std::optional<Scenario> scenario;
+    std::string error;  // "FILE: FIELD: what is wrong"
+    explicit operator bool() const { return scenario.has_value(); }
+};
+
+// Reads a scenario file. Every field is checked: an unknown field, a field of the wrong
+// type or a value out of range gives an error naming the file and the field.
+ScenarioLoad LoadScenarioFile(const std::string& path);
+// The same for text already read; `source` names it in errors.
+ScenarioLoad ParseScenario(const std::string& text, const std::string& source);
+
+// A few minutes of an ordinary session: the player starts a game, fights, opens pages,
+// watches rewarded ads for a chest and a skin, buys an upgrade and quits.
+Scenario DefaultScenario();
+
+}  // namespace sim

@@ -1,0 +1,130 @@
+#include "sim/scenario/session_host.h"
+
+#include "platform/engine/log.h"
+#include "platform/java/java_runtime.h"
+#include "platform/sdk/sdk_registry.h"
+
+namespace sim {
+
+namespace {
+
+class BannerRecorder : public SimBannerObserver {
+public:
+    explicit BannerRecorder(Trace& trace) : trace_(trace) {}
+    void OnCall(const BannerCall& call) override {
+        // The executor's posts are plumbing, not something the game asked of the network.
+        if (call.kind == BannerCall::Kind::Post) return;
+        trace_.Sdk("banner", call.Text());
+    }
+    void OnNotice(const BannerNotice& notice) override { trace_.Sdk("banner", notice.Text()); }
+
+private:
+    Trace& trace_;
+};
+
+}  // namespace
+
+SessionHost::SessionHost(engine::KeyValueStore& store, const Scenario& scenario, Trace& trace)
+    : scenario_(scenario), trace_(trace) {
+    engine_ = std::make_unique<engine::Engine>(store);
+    logSink_ = std::make_shared<TraceLogSink>(trace_);
+    engine_->Logs().AddSink(logSink_);
+    engine_->OnStoreSaved().Subscribe(engine::Delegate<void(bool)>::FromCallable(this, [this](bool ok) {
+        trace_.Store(ok ? "save" : "save_failed");
+    }));
+
+    engine::Device& device = engine_->GetDevice();
+    device.SetScreen(scenario.device.screen);
+    device.SetReachability(scenario.device.internet ? engine::InternetReachability::ReachableViaLocalArea
+                                                    : engine::InternetReachability::NotReachable);
+    if (scenario.device.id) {
+        device.SetUniqueIdentifier(*scenario.device.id);
+    } else {
+        std::mt19937_64 random(scenario.seed);
+        device.SetUniqueIdentifier(engine::Device::LoadOrCreateInstallId(store, random));
+    }
+
+    analytics_.SetAutoAnswer(scenario.analytics.status, scenario.analytics.delay);
+    for (const auto& [key, value] : scenario.remoteConfig.values) remoteConfig_.SetRemoteValue(key, value);
+    remoteConfig_.SetThrottledFor(scenario.remoteConfig.throttleSeconds);
+    remoteConfig_.SetAutoAnswer(scenario.remoteConfig.answer, scenario.remoteConfig.delay);
+    MediationPolicy mediationPolicy = scenario.mediation;
+    mediationPolicy.seed = scenario.seed;
+    mediation_.SetPolicy(mediationPolicy);
+    mediation_.onRecord = [this](const MediationRecord& record) {
+        auto args = nlohmann::ordered_json::array();
+        for (const auto& a : record.args) args.push_back(a);
+        trace_.Sdk("mediation", record.name, std::move(args));
+    };
+    // The banner network draws from its own stream of the seed.
+    banner_.UsePolicy(scenario.banner, scenario.seed ^ 0x9e3779b97f4a7c15ULL);
+    bannerRecorder_ = std::make_unique<BannerRecorder>(trace_);
+    banner_.SetObserver(bannerRecorder_.get());
+
+    tracedAnalytics_ = std::make_unique<TracingAnalyticsSdk>(analytics_, trace_);
+    tracedRemoteConfig_ = std::make_unique<TracingRemoteConfigSdk>(remoteConfig_, trace_);
+    auto& registry = sdk::SdkRegistry::Current();
+    registry.analytics = tracedAnalytics_.get();
+    registry.remoteConfig = tracedRemoteConfig_.get();
+    registry.mediation = &mediation_;
+    registry.bannerNetwork = &banner_;
+    platform::javabridge::InstallJavaRuntime(&android_);
+}
+
+SessionHost::~SessionHost() {
+    banner_.SetObserver(nullptr);
+    mediation_.onRecord = nullptr;
+    engine_.reset();
+    platform::javabridge::InstallJavaRuntime(nullptr);
+}
+
+bool SessionHost::IsDue(const ScenarioAction& action) const {
+    const auto& clock = engine_->GetClock();
+    constexpr double kEpsilon = 1e-6;
+    if (action.atGame) return clock.GameTime() + kEpsilon >= *action.atGame;
+    return clock.RealTime() + kEpsilon >= *action.atReal;
+}
+
+void SessionHost::Perform(const ScenarioAction& action, const GameAction& gameAction) {
+    trace_.Player(action.KindName(), action.TargetText());
+    switch (action.kind) {
+        case ScenarioAction::Kind::Pause:
+            engine_->SetAppPaused(true);
+            engine_->GetClock().PassRealTime(action.seconds);
+            engine_->SetAppPaused(false);
+            break;
+        case ScenarioAction::Kind::TimeScale: engine_->GetClock().SetTimeScale(action.scale); break;
+        case ScenarioAction::Kind::Internet:
+            engine_->GetDevice().SetReachability(action.reachable ? engine::InternetReachability::ReachableViaLocalArea
+                                                                  : engine::InternetReachability::NotReachable);
+            break;
+        case ScenarioAction::Kind::Quit:
+            engine_->Quit();
+            quit_ = true;
+            break;
+        case ScenarioAction::Kind::Tap:
+        case ScenarioAction::Kind::MovePlayer:
+            if (!gameAction || !gameAction(action)) {
+                engine::Log::Warning("Scenario: " + action.KindName() + " " + action.TargetText() + " could not be done.");
+            }
+            break;
+    }
+}
+
+void SessionHost::Run(const GameAction& gameAction, const FrameHook& afterFrame) {
+    std::vector<bool> done(scenario_.actions.size(), false);
+    const auto& clock = engine_->GetClock();
+    while (!quit_ && clock.RealTime() + 1e-9 < scenario_.duration) {
+        for (size_t i = 0; i < scenario_.actions.size() && !quit_; ++i) {
+            if (done[i] || !IsDue(scenario_.actions[i])) continue;
+            done[i] = true;
+            Perform(scenario_.actions[i], gameAction);
+        }
+        if (quit_) break;
+        engine_->Tick(engine_->FrameInterval());
+        if (afterFrame) afterFrame();
+    }
+    if (!quit_) engine_->SetAppPaused(true);
+}
+
+}  // namespace sim
