@@ -103,8 +103,7 @@ public:
         const double d = v.get<double>();
         if (whole && d != static_cast<double>(static_cast<int64_t>(d))) throw Fault{path, "expected a whole number"};
         if (d < min || d > max) {
-            throw Fault{path, "expected a number from " + engine::TextForm::Number(min) + " to " + engine::TextForm::Number(max) +
-                                  ", got " + engine::TextForm::Number(d)};
+            throw Fault{path, fmt::format("expected a number from {} to {}, got {}", min, max, d)};
         }
         return d;
     }
