@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/class_state.h"
+#include "platform/template/skins/player_skin_source.h"
 
 namespace tmpl {
 
@@ -19,6 +20,27 @@ void PlayerBehavior::OnCreate() { engine::ClassState<CurrentPlayer>::Get().playe
 void PlayerBehavior::TakeDamage(const DamageSource& source, engine::Vector3 hitPosition, bool flash) {
     hits_.push_back({source, hitPosition, flash});
     health = std::max(0.0f, health - source.damage);
+}
+
+}  // namespace tmpl
+
+namespace tmpl {
+
+void PlayerBehavior::OnStart() {
+    PlayerSkinSource& skins = PlayerSkinSource::Current();
+    if (skins.activeSkinModel) SetCharacterGraphics(skins.activeSkinModel());
+    skins.skinSelected.Subscribe(engine::Event<const engine::Prefab&>::Handler::Bind<&PlayerBehavior::OnSkinSelected>(this));
+}
+
+void PlayerBehavior::OnDestroy() {
+    PlayerSkinSource::Current().skinSelected.Unsubscribe(
+        engine::Event<const engine::Prefab&>::Handler::Bind<&PlayerBehavior::OnSkinSelected>(this));
+}
+
+void PlayerBehavior::SetCharacterGraphics(const engine::Prefab& model) {
+    engine::Engine& engine = GetSceneObject().GetEngine();
+    if (graphics_) engine.Destroy(*graphics_);
+    graphics_ = engine::Ref<engine::SceneObject>(engine.Instantiate(model, "Graphics", &GetSceneObject()));
 }
 
 }  // namespace tmpl

@@ -1,10 +1,11 @@
 #pragma once
-// The player character, as the rest of the game reaches it: where it is, and taking damage.
-// The most recently created live player is the current one.
+// The player character, as the rest of the game reaches it: where it is, taking damage, and
+// the model it wears. The most recently created live player is the current one.
 
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/template/characters/damage_source.h"
@@ -33,11 +34,22 @@ public:
     const std::vector<Hit>& Hits() const { return hits_; }
     bool IsDead() const { return health <= 0.0f; }
 
+    // Dresses the player in `model`: the old graphics object goes, a new child named
+    // "Graphics" is built from the model.
+    void SetCharacterGraphics(const engine::Prefab& model);
+    engine::SceneObject* Graphics() const { return graphics_.Get(); }
+
 protected:
     void OnCreate() override;
+    // At its initialisation the player wears the skin worn now and follows every selection.
+    void OnStart() override;
+    void OnDestroy() override;
 
 private:
+    void OnSkinSelected(const engine::Prefab& model) { SetCharacterGraphics(model); }
+
     std::vector<Hit> hits_;
+    engine::Ref<engine::SceneObject> graphics_;
 };
 
 }  // namespace tmpl

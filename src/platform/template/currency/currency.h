@@ -26,9 +26,9 @@ public:
     int Amount() const { return amount_; }
     bool Has(int amount) const { return amount_ >= amount; }
 
-    // Balances never go below 0 nor past the largest int. Negative arguments, a subtraction
-    // larger than the balance and an overflowing addition are logged; the first changes
-    // nothing, the others stop at the limit.
+    // Negative arguments are logged and change nothing. An addition stops at the largest
+    // int. A subtraction larger than the balance is charged in full, leaving the balance
+    // below 0 with a warning: a price captured earlier is due whatever happened meanwhile.
     void Add(int amount);
     void Subtract(int amount);
     void Set(int amount);

@@ -1,0 +1,20 @@
+#pragma once
+// The pause page. Closing it goes through the "setting_close" interstitial.
+
+#include "platform/engine/object.h"
+#include "platform/engine/ui/button.h"
+#include "platform/template/pages/page.h"
+
+class UIPause : public tmpl::Page {
+public:
+    // Set in the scene.
+    engine::Ref<engine::Button> closeButton;
+
+    void OnCloseButtonClicked();
+
+protected:
+    void OnCreate() override;
+
+private:
+    static void OnCloseAdClosed();
+};
