@@ -1,5 +1,6 @@
 #include "platform/template/currency/currency.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -85,11 +86,13 @@ void Currency::SetSellPrice(int price) {
 }
 
 void Currency::Change(int newAmount) {
-    // Balances are non-negative ints, so the difference always fits.
-    const int difference = newAmount - amount_;
+    // A balance may be below zero (a captured price charged in full), so the difference of
+    // two ints may not fit one: the notice carries it clamped.
+    const long long difference = static_cast<long long>(newAmount) - amount_;
     if (difference == 0) return;
     amount_ = newAmount;
-    amountChanged_.Raise(*this, difference);
+    amountChanged_.Raise(*this, static_cast<int>(std::clamp<long long>(difference, std::numeric_limits<int>::min(),
+                                                                        std::numeric_limits<int>::max())));
 }
 
 }  // namespace tmpl
