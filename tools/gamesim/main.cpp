@@ -1,31 +1,32 @@
-// The session simulator's front door. For now `gamesim run` starts the app on the device's
-// store, loads the user record (which counts the session), saves it and prints the count.
+// gamesim: plays whole game sessions headless, in virtual time, against the simulated SDKs,
+// and shows what the game did. Consecutive runs on one store are consecutive app starts on
+// one device.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/sqlite_key_value_store.h"
-#include "startup/user_data.h"
+#include "gamesim/session_runner.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"gamesim: plays game sessions headless, in virtual time"};
+    CLI::App app{"gamesim: plays game sessions headless, in virtual time, against simulated SDKs"};
     app.require_subcommand(1);
-    auto* run = app.add_subcommand("run", "play one session");
-    std::string storePath = ".gamesim/device.db";
-    run->add_option("--store", storePath, "the device's key-value store (SQLite file, or :memory:)");
+    gamesim::RunOptions options;
+    auto* run = app.add_subcommand("run", "play one session (one app start) and report what the game did");
+    run->add_option("scenario", options.scenarioPath, "scenario file (JSON); without one, the built-in default session");
+    run->add_option("--store", options.storePath, "the device's key-value store: a SQLite file, or :memory: to keep nothing")
+        ->capture_default_str();
+    run->add_flag("--fresh", options.fresh, "start the device from empty storage");
+    run->add_option("--trace", options.tracePath, "write the trace of the session to this file (JSON Lines)");
+    run->add_option("--seed", options.seed, "override the scenario's seed");
+    run->add_option("--duration", options.duration, "override the scenario's duration, in real seconds")
+        ->check(CLI::NonNegativeNumber);
+    run->add_flag("--quiet", options.quiet, "print only the summary");
+    run->add_flag("--strict", options.strict, "exit with code 1 when a session check fails");
     CLI11_PARSE(app, argc, argv);
 
-    auto opened = engine::SqliteKeyValueStore::Open(storePath);
-    if (!opened) {
-        std::fprintf(stderr, "gamesim: %s\n", opened.error.c_str());
-        return 2;
-    }
-    for (const auto& warning : opened.warnings) std::fprintf(stderr, "gamesim: %s\n", warning.c_str());
-    engine::Engine engine(*opened.store);
-    UserData::Load(false);
-    UserData::Save();
-    std::printf("session count: %d\n", UserData::current().sessionCount);
-    return 0;
+    options.colour = isatty(fileno(stdout)) != 0;
+    return gamesim::RunSession(options, stdout, stderr);
 }

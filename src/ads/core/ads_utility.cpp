@@ -7,6 +7,7 @@
 #include "ads/banner_network/admob_ads_manager.h"
 #include "ads/core/admob_id_chain.h"
 #include "ads/core/ads_position.h"
+#include "ads/core/ads_request_notices.h"
 #include "ads/mediation/max_ads_manager.h"
 #include "platform/engine/class_state.h"
 #include "platform/engine/routine.h"
@@ -76,20 +77,31 @@ void AdsUtility::InitializeBanner(const std::string& admobAdaptiveBannerIdChain,
 
 void AdsUtility::ShowInterstitialAds(const std::string& position, ClosedAction closedAction) {
     AdsPosition::positionInterstitial() = position;
+    AdsRequestNotices::Current().interstitialRequested.Raise(position);
     MAXAdsManager::Instance().ShowInterstitialAd(
-        position, [closedAction = std::move(closedAction)](InterAdCloseReason /*reason*/) {
+        position, [position, closedAction = std::move(closedAction)](InterAdCloseReason reason) {
+            // The reason is the watchers' only; the placement goes on whatever it is.
+            AdsRequestNotices::Current().interstitialClosed.Raise(position, reason);
             if (closedAction) closedAction();
         });
 }
 
 void AdsUtility::ShowRewardedAds(const std::string& position, SucceededAction succeededAction) {
     AdsPosition::positionRewarded() = position;
-    MAXAdsManager::Instance().ShowRewardedAd(position, std::move(succeededAction));
+    AdsRequestNotices::Current().rewardedRequested.Raise(position);
+    MAXAdsManager::Instance().ShowRewardedAd(position, [position, succeededAction = std::move(succeededAction)] {
+        AdsRequestNotices::Current().rewardEarned.Raise(position);
+        if (succeededAction) succeededAction();
+    });
 }
 
 bool AdsUtility::IsRewardedAdsReady() { return MAXAdsManager::Instance().IsRewardedReady(); }
 
-bool AdsUtility::ShowAppOpenAds() { return MAXAdsManager::Instance().ShowAppOpenAd(); }
+bool AdsUtility::ShowAppOpenAds() {
+    const bool shown = MAXAdsManager::Instance().ShowAppOpenAd();
+    AdsRequestNotices::Current().appOpenAttempted.Raise(shown);
+    return shown;
+}
 
 void AdsUtility::ShowCollapsibleBanner() { (void)AdMobAdsManager::Instance().ShowCollapsibleBannerExternal(); }
 

@@ -30,7 +30,7 @@ Scenario DefaultScenario() {
     Scenario s;
     s.name = "default session";
     s.seed = 1;
-    s.duration = 180.0;
+    s.duration = 300.0;
     s.actions = {
         // Straight into the game: still inside the 10 s start-up gate, so no interstitial.
         Tap(6.0, "mainmenu_play"),
@@ -41,7 +41,7 @@ Scenario DefaultScenario() {
         // Sell a row, then everything for a video, then close the inventory.
         Tap(20.0, "open:inventory"),
         Tap(22.0, "inventory_sell_item"),
-        Tap(30.0, "intentory_sell_all"),
+        Tap(40.0, "intentory_sell_all"),
         Tap(60.0, "inventory_close"),
         // A chest for a video.
         Tap(70.0, "open:chest"),
@@ -53,14 +53,17 @@ Scenario DefaultScenario() {
         // A look at the store.
         Tap(135.0, "open:store"),
         Tap(138.0, "shop_close"),
-        // A skin for a video, worn after an interstitial.
+        // The knight: unlocked for a video the first time, put on behind an interstitial later;
+        // then back to the default skin.
         Tap(140.0, "open:skins"),
-        Tap(142.0, "unlock_skin:skin_knight"),
+        Tap(142.0, "wear_skin:skin_knight"),
+        Tap(180.0, "select_skin:skin_default"),
+        Tap(182.0, "close:skins"),
         // To the home screen and back: the app-open ad's moment.
-        Pause(150.0, 30.0),
-        Tap(165.0, "open:pause"),
-        Tap(167.0, "setting_close"),
-        At(175.0, ScenarioAction::Kind::Quit),
+        Pause(200.0, 30.0),
+        Tap(215.0, "open:pause"),
+        Tap(217.0, "setting_close"),
+        At(240.0, ScenarioAction::Kind::Quit),
     };
     return s;
 }

@@ -239,6 +239,7 @@ Scenario Read(const Json& json) {
     top.Text("name", s.name);
     top.Integer("seed", s.seed);
     top.Number("duration", s.duration, 0.0, kLong);
+    top.Flag("expect_errors", s.expectErrors);
     if (const Json* v = top.Find("device")) {
         Fields d(*v, "device");
         d.Text("id", s.device.id);
@@ -251,6 +252,7 @@ Scenario Read(const Json& json) {
             sc.Done();
         }
         d.Flag("internet", s.device.internet);
+        d.Integer("earlier_sessions", s.device.earlierSessions, 0, 1000000);
         d.Done();
     }
     if (const Json* v = top.Find("analytics")) {
@@ -297,6 +299,7 @@ Scenario Read(const Json& json) {
         for (size_t i = 0; i < v->size(); ++i) s.actions.push_back(ReadAction((*v)[i], fmt::format("actions[{}]", i)));
     }
     top.Done();
+    if (s.analytics.status != sdk::DependencyStatus::Available) s.expectErrors = true;
     s.mediation.seed = s.seed;
     return s;
 }

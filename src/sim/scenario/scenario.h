@@ -51,6 +51,9 @@ struct Scenario {
         std::optional<std::string> id;  // default: the install's own random id, kept in the store
         engine::ScreenInfo screen;
         bool internet = true;  // at start; actions change it
+        // The device has seen at least this many app starts before this one (a returning
+        // player on a store that has not been played yet).
+        int earlierSessions = 0;
     } device;
 
     struct Analytics {
@@ -67,6 +70,10 @@ struct Scenario {
 
     MediationPolicy mediation;
     SimBannerPolicy banner;
+
+    // The scenario provokes errors on purpose, so error lines in the log are no breach.
+    // Asking analytics for a failed dependency check implies it.
+    bool expectErrors = false;
 
     // In the order they happen.
     std::vector<ScenarioAction> actions;

@@ -78,6 +78,13 @@ SessionHost::~SessionHost() {
     platform::javabridge::InstallJavaRuntime(nullptr);
 }
 
+bool SessionHost::FullScreenAdOnScreen() const {
+    for (auto format : {sdk::FullScreenFormat::Interstitial, sdk::FullScreenFormat::Rewarded, sdk::FullScreenFormat::AppOpen}) {
+        if (mediation_.IsOnScreen(format)) return true;
+    }
+    return false;
+}
+
 bool SessionHost::IsDue(const ScenarioAction& action) const {
     const auto& clock = engine_->GetClock();
     constexpr double kEpsilon = 1e-6;
@@ -111,12 +118,18 @@ void SessionHost::Perform(const ScenarioAction& action, const GameAction& gameAc
     }
 }
 
-void SessionHost::Run(const GameAction& gameAction, const FrameHook& afterFrame) {
+void SessionHost::Run(const GameAction& gameAction, const FrameHook& afterFrame, const CoverQuery& covered) {
     std::vector<bool> done(scenario_.actions.size(), false);
     const auto& clock = engine_->GetClock();
     while (!quit_ && clock.RealTime() + 1e-9 < scenario_.duration) {
+        bool tapped = false;
         for (size_t i = 0; i < scenario_.actions.size() && !quit_; ++i) {
             if (done[i] || !IsDue(scenario_.actions[i])) continue;
+            if (scenario_.actions[i].kind == ScenarioAction::Kind::Tap) {
+                // The player waits for what covers the game to go, and taps one thing at a time.
+                if (tapped || FullScreenAdOnScreen() || (covered && covered())) continue;
+                tapped = true;
+            }
             done[i] = true;
             Perform(scenario_.actions[i], gameAction);
         }

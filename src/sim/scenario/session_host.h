@@ -42,17 +42,22 @@ public:
     using GameAction = std::function<bool(const ScenarioAction&)>;
     // Called after every frame.
     using FrameHook = std::function<void()>;
+    // True while something covers the game's interface (a loading cover, a curtain).
+    using CoverQuery = std::function<bool()>;
 
     // Plays the session: frames at the target frame rate (60 when none is set) until the
-    // duration has passed in real time or the app quits. A session that runs out of time
-    // ends as a player leaves: the app goes to the background.
-    void Run(const GameAction& gameAction, const FrameHook& afterFrame = {});
+    // duration has passed in real time or the app quits. Actions run when their time has
+    // come, in file order. A tap waits while a full-screen ad or `covered` covers the screen,
+    // and a player taps at most once a frame. A session that runs out of time ends as a
+    // player leaves: the app goes to the background.
+    void Run(const GameAction& gameAction, const FrameHook& afterFrame = {}, const CoverQuery& covered = {});
 
     bool Quitted() const { return quit_; }
 
 private:
     void Perform(const ScenarioAction& action, const GameAction& gameAction);
     bool IsDue(const ScenarioAction& action) const;
+    bool FullScreenAdOnScreen() const;
 
     const Scenario& scenario_;
     Trace& trace_;

@@ -1,0 +1,40 @@
+#pragma once
+// One `gamesim run`: reads the scenario, opens the device's store, plays the session and
+// prints what happened. Exit codes: 0 done, 1 a check failed under --strict, 2 the scenario
+// or the store could not be used (nothing was run and nothing overwritten).
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "gamesim/session_report.h"
+#include "sim/trace/trace.h"
+
+namespace gamesim {
+
+struct RunOptions {
+    std::string scenarioPath;  // empty: the built-in default session
+    std::string storePath = ".gamesim/device.db";
+    bool fresh = false;
+    std::string tracePath;
+    std::optional<uint64_t> seed;
+    std::optional<double> duration;
+    bool quiet = false;
+    bool strict = false;
+    bool colour = false;
+};
+
+int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err);
+
+// What a played session left behind, for tests and benchmarks.
+struct SessionResult {
+    sim::Trace trace;
+    std::unique_ptr<SessionReport> report;
+};
+
+// Plays `scenario` on `store` (which the caller keeps; a second call on the same store is
+// the next app start) and returns its trace and report.
+std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const sim::Scenario& scenario);
+
+}  // namespace gamesim
