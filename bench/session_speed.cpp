@@ -17,11 +17,11 @@ void DefaultSession(benchmark::State& state) {
         const auto records = result->trace.Records();
         simulated += records.empty() ? 0.0 : records.back().rt;
     }
-    // Simulated real seconds per wall-clock second: the speed-up over real time.
+    // Simulated real seconds per wall-clock second: how many times faster than real time.
     state.counters["x_realtime"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
     state.counters["session_s"] = simulated / static_cast<double>(state.iterations());
 }
-BENCHMARK(DefaultSession)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(DefaultSession)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 
