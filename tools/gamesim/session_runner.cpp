@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 
+#include "ads/mediation/max_ads_manager.h"
 #include "gamesim/session_scene.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "platform/engine/sqlite_key_value_store.h"
@@ -35,6 +36,8 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
     result->trace.onRecord = [&report](const sim::TraceRecord& record) { report.OnTraceRecord(record); };
     {
         sim::SessionHost host(store, scenario, result->trace);
+        // The program's configuration may give the mediation SDK another account key.
+        if (scenario.mediationSdkKey) MAXAdsManager::Settings().maxSdkKey = *scenario.mediationSdkKey;
         report.Attach();
         std::unique_ptr<SessionScene> scene = SessionScene::Build(host);
         report.AfterFrame(scene->Cover());

@@ -132,10 +132,12 @@ void ReadFormat(Fields& parent, const std::string& key, MediationFormatPolicy& f
     f.Done();
 }
 
-void ReadMediation(Fields& top, MediationPolicy& m) {
+void ReadMediation(Fields& top, MediationPolicy& m, std::optional<std::string>& sdkKey) {
     const Json* v = top.Find("mediation");
     if (!v) return;
     Fields f(*v, "mediation");
+    f.Text("sdk_key", sdkKey);
+    if (sdkKey && sdkKey->empty()) throw Fault{"mediation.sdk_key", "expected a non-empty text"};
     f.Number("init_delay", m.initializationDelay, 0.0, kLong);
     ReadFormat(f, "interstitial", m.interstitial);
     ReadFormat(f, "rewarded", m.rewarded);
@@ -292,7 +294,7 @@ Scenario Read(const Json& json) {
         }
         r.Done();
     }
-    ReadMediation(top, s.mediation);
+    ReadMediation(top, s.mediation, s.mediationSdkKey);
     ReadBanner(top, s.banner);
     if (const Json* v = top.Find("actions")) {
         if (!v->is_array()) throw Fault{"actions", "expected a list of actions"};

@@ -69,6 +69,8 @@ struct Scenario {
     } remoteConfig;
 
     MediationPolicy mediation;
+    // The account key the game hands the mediation SDK, when the scenario overrides it.
+    std::optional<std::string> mediationSdkKey;
     SimBannerPolicy banner;
 
     // The scenario provokes errors on purpose, so error lines in the log are no breach.

@@ -140,3 +140,16 @@ TEST(ShippedScenarios, ConsecutiveRunsOnOneStoreAreConsecutiveAppStarts) {
     EXPECT_GE(second->report->AppOpenAttempts(), 1);
     EXPECT_TRUE(second->report->Breaches().empty());
 }
+
+TEST(ShippedScenarios, AConfiguredSdkKeyReachesTheSdkAndNeverTheTrace) {
+    auto load = sim::ParseScenario(R"({"duration": 20, "mediation": {"sdk_key": "key-from-config-0123"}})", "key.json");
+    ASSERT_TRUE(load) << load.error;
+    engine::MemoryKeyValueStore store;
+    const auto result = gamesim::PlaySession(store, *load.scenario);
+    EXPECT_EQ(JsonLines(result->trace).find("key-from-config-0123"), std::string::npos);
+    bool keyHandedOver = false;
+    for (const auto& r : result->trace.Records()) {
+        if (r.kind == "sdk" && r.fields.value("call", "") == "SetSdkKey") keyHandedOver = true;
+    }
+    EXPECT_TRUE(keyHandedOver);
+}
