@@ -25,8 +25,6 @@ std::string Arg(const nlohmann::ordered_json& args, size_t i) {
     return args[i].is_string() ? args[i].get<std::string>() : args[i].dump();
 }
 
-std::string First(const std::string& text) { return text.substr(0, text.find(' ')); }
-
 std::string ParamText(const nlohmann::ordered_json& params) {
     std::string text;
     for (const auto& p : params) {
@@ -174,22 +172,24 @@ void SessionReport::OnSdk(const sim::TraceRecord& record) {
         return add(text);
     }
     if (sdk == "banner") {
-        const std::string verb = First(call);
+        const std::string& verb = call;
+        std::string words;  // the arguments, as the network wrote them
+        for (size_t i = 0; args.is_array() && i < args.size(); ++i) words += (i ? " " : "") + Arg(args, i);
         if (verb == "adaptive_size" || verb == "listen" || verb == "height") return;
         if (verb == "initialize") return add("banner network SDK starting");
         if (verb == "initialized") return add("banner network SDK started");
         if (verb == "load") {
             // "load 2 collapsible=bottom ..." asks for the collapsible banner; "load 1" the adaptive one.
-            const int view = std::atoi(call.c_str() + 5);
+            const int view = std::atoi(Arg(args, 0).c_str());
             // Named as the banner's revenue reports name its position.
             const std::string kind =
-                call.find("collapsible=") != std::string::npos ? "bottom_collapsible" : "bottom_adaptive";
+                words.find("collapsible=") != std::string::npos ? "bottom_collapsible" : "bottom_adaptive";
             bannerKinds_[view] = kind;
             ++Stats("banner", kind).requests;
             return add("banner: load " + kind + " (view " + std::to_string(view) + ")");
         }
         if (verb == "loaded" || verb == "load_failed") {
-            const int view = std::atoi(call.c_str() + verb.size() + 1);
+            const int view = std::atoi(Arg(args, 0).c_str());
             const std::string kind = bannerKinds_.count(view) ? bannerKinds_[view] : "bottom_adaptive";
             if (verb == "loaded") {
                 ++Stats("banner", kind).shows;
@@ -198,7 +198,7 @@ void SessionReport::OnSdk(const sim::TraceRecord& record) {
             }
             return add("banner: " + kind + (verb == "loaded" ? " loaded" : " load failed"));
         }
-        return add("banner: " + call);
+        return add("banner: " + call + (words.empty() ? "" : " " + words));
     }
     if (sdk == "analytics") {
         if (call == "CheckAndFixDependencies") return add("analytics: checking dependencies");

@@ -1,5 +1,7 @@
 #include "sim/scenario/session_host.h"
 
+#include <sstream>
+
 #include "platform/engine/log.h"
 #include "platform/java/java_runtime.h"
 #include "platform/sdk/sdk_registry.h"
@@ -8,17 +10,28 @@ namespace sim {
 
 namespace {
 
+// The banner network describes a call or notice as "load 2 collapsible=bottom ...": the
+// first word is the call, the rest its arguments.
 class BannerRecorder : public SimBannerObserver {
 public:
     explicit BannerRecorder(Trace& trace) : trace_(trace) {}
     void OnCall(const BannerCall& call) override {
         // The executor's posts are plumbing, not something the game asked of the network.
         if (call.kind == BannerCall::Kind::Post) return;
-        trace_.Sdk("banner", call.Text());
+        Record(call.Text());
     }
-    void OnNotice(const BannerNotice& notice) override { trace_.Sdk("banner", notice.Text()); }
+    void OnNotice(const BannerNotice& notice) override { Record(notice.Text()); }
 
 private:
+    void Record(const std::string& text) {
+        std::istringstream words(text);
+        std::string call, word;
+        words >> call;
+        auto args = nlohmann::ordered_json::array();
+        while (words >> word) args.push_back(word);
+        trace_.Sdk("banner", call, std::move(args));
+    }
+
     Trace& trace_;
 };
 

@@ -106,7 +106,7 @@ TEST(ShippedScenarios, AThrottledFetchStillInitialisesTheBannersWithTheFixedChai
     bool fixedAdaptive = false;
     for (const auto& r : result->trace.Records()) {
         if (r.kind == "sdk" && r.fields.value("sdk", "") == "banner" &&
-            r.fields.value("call", "").find("ca-app-pub-6619047352801736/3048576120") != std::string::npos) {
+            r.fields["args"].dump().find("ca-app-pub-6619047352801736/3048576120") != std::string::npos) {
             fixedAdaptive = true;
         }
         EXPECT_EQ(r.fields.dump().find("unit-a"), std::string::npos) << "the fetched chain never reaches the banners";
