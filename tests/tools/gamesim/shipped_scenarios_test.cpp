@@ -88,6 +88,15 @@ TEST(ShippedScenarios, AReturningPlayerWithNoAppOpenFillTriesSixteenTimes) {
     EXPECT_EQ(report.SessionCount(), 4);
     EXPECT_EQ(report.AppOpenAttempts(), 16);
     EXPECT_EQ(report.AppOpenShown(), 0);
+    // In the trace: each attempt asks the SDK whether an app-open ad is ready, a quarter of a
+    // real second apart, and none is shown.
+    std::vector<double> asked;
+    for (const auto& r : result->trace.Records()) {
+        if (r.kind == "sdk" && r.fields.value("call", "") == "IsAdReady" && r.fields["args"][0] == "app_open") asked.push_back(r.rt);
+        EXPECT_FALSE(r.kind == "sdk" && r.fields.value("call", "") == "ShowAd" && r.fields["args"][0] == "app_open");
+    }
+    ASSERT_EQ(asked.size(), 16u);
+    EXPECT_NEAR(asked.back() - asked.front(), 15 * 0.25, 0.02);
     // The play button after the start-up gate: the interstitial shows and its impression is named.
     EXPECT_EQ(CountRecords(result->trace, "analytics", "name", "inter_mainmenu_play"), 1u);
 }
