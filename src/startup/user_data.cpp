@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/engine/class_state.h"
@@ -27,7 +30,17 @@ UserData Parse(const std::string& text) {
         return record;
     }
     if (auto it = json.find("sessionCount"); it != json.end() && it->is_number_integer()) {
-        record.sessionCount = it->get<int32_t>();
+        // A count beyond the 32-bit range can only come from a damaged record; it stays a
+        // large count rather than wrapping round to a first session.
+        constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+        constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+        const int64_t stored = it->is_number_unsigned()
+                                   ? static_cast<int64_t>(std::min<uint64_t>(it->get<uint64_t>(), kMax + 1))
+                                   : it->get<int64_t>();
+        if (stored < kMin || stored > kMax) {
+            engine::Log::Warning("Stored user data has a session count out of range; keeping it at the limit: " + text);
+        }
+        record.sessionCount = static_cast<int32_t>(std::clamp(stored, kMin, kMax));
     }
     if (auto it = json.find("removedAds"); it != json.end() && it->is_boolean()) {
         record.removedAds = it->get<bool>();
@@ -46,7 +59,8 @@ bool UserData::Load(bool forceReload) {
     if (!forceReload && state.isLoaded) return false;
     const std::string text = engine::Prefs::GetString(kKey, "");
     state.current = text.empty() ? UserData{} : Parse(text);
-    state.current.sessionCount += 1;
+    // The largest count stays as it is: one more would overflow.
+    if (state.current.sessionCount < std::numeric_limits<int32_t>::max()) state.current.sessionCount += 1;
     state.isLoaded = true;
     return true;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "startup/user_data.h"
 #include "support/engine_fixture.h"
 
@@ -56,4 +58,26 @@ TEST_F(UserDataTest, MissingMembersKeepTheirInitialValuesAndOthersAreIgnored) {
     EXPECT_EQ(UserData::current().sessionCount, 1);
     EXPECT_TRUE(UserData::current().removedAds);
     EXPECT_TRUE(logs->Records().empty());
+}
+
+TEST_F(UserDataTest, ACountBeyondThe32BitRangeStaysAtTheLimitWithAWarning) {
+    struct Case {
+        const char* text;
+        int32_t afterLoad;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {R"({"sessionCount":2147483646})", 2147483647, 0},
+        {R"({"sessionCount":2147483647})", 2147483647, 0},
+        {R"({"sessionCount":5000000000})", 2147483647, 1},
+        {R"({"sessionCount":18446744073709551615})", 2147483647, 1},
+        {R"({"sessionCount":-5000000000})", -2147483647, 1},
+    };
+    for (const Case& c : cases) {
+        logs->Clear();
+        store->SetString("user_data", c.text);
+        UserData::Load(true);
+        EXPECT_EQ(UserData::current().sessionCount, c.afterLoad) << c.text;
+        EXPECT_EQ(logs->Texts(engine::LogLevel::Warning).size(), c.warnings) << c.text;
+    }
 }

@@ -143,6 +143,26 @@ TEST_F(AdMobTest, ATrailingLineFeedRequestsTheEmptyIdFirstThenTheLineBefore) {
     EXPECT_NEAR(next.wait, 1.5, 0.01);
 }
 
+TEST_F(AdMobTest, ASecondLoadBannerStartsOverOnTheNewChainButKeepsTheBackOffCount) {
+    AdMobAdsManager& manager = StartedManager();
+    manager.LoadBanner({"oldA"}, {"oldCol"}, 1.0f);
+    EXPECT_NEAR(FailAndWaitForNext(BannerKind::Adaptive).wait, 2.0, 0.001);  // one whole-chain failure
+    const int old = Newest(BannerKind::Adaptive);
+
+    manager.LoadBanner({"newA", "newB"}, {"newCol"}, 3.0f);
+    const int fresh = Newest(BannerKind::Adaptive);
+    ASSERT_NE(fresh, old);
+    EXPECT_EQ(network.View(fresh)->adUnitId, "newB");
+    EXPECT_EQ(network.CallTexts(old).back(), "destroy " + std::to_string(old));
+
+    const Request step = FailAndWaitForNext(BannerKind::Adaptive);
+    EXPECT_EQ(step.adUnitId, "newA");
+    EXPECT_NEAR(step.wait, 3.0, 0.001) << "the new chain's step wait";
+    const Request backOff = FailAndWaitForNext(BannerKind::Adaptive);
+    EXPECT_EQ(backOff.adUnitId, "newB");
+    EXPECT_NEAR(backOff.wait, 4.0, 0.001) << "the retry count went on from the first chain";
+}
+
 TEST_F(AdMobTest, ADirectLoadStopsThePendingDelayedLoadOfItsKind) {
     AdMobAdsManager& manager = StartedManager();
     manager.LoadBanner({"adOnly"}, {"colOnly"}, 1.0f);

@@ -68,7 +68,7 @@ struct Ending {
     const char* name;
     bool hidden;
     InterAdCloseReason reason;
-    size_t closedEvents;
+    std::vector<std::string> steps;  // what follows the SDK's answer, in order
 };
 
 class MAXAdsManagerInterstitialEndingTest : public MAXAdsManagerInterstitialTest,
@@ -81,20 +81,24 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Endings, MAXAdsManagerInterstitialEndingTest,
-                         ::testing::Values(Ending{"Hidden", true, InterAdCloseReason::ShowSucceeded, 1},
-                                           Ending{"DisplayFailed", false, InterAdCloseReason::ShowFailed, 0}),
+                         ::testing::Values(Ending{"Hidden", true, InterAdCloseReason::ShowSucceeded,
+                                                  {"closed", "LoadAd interstitial", "hub:InterstitialAdClosed"}},
+                                           Ending{"DisplayFailed", false, InterAdCloseReason::ShowFailed,
+                                                  {"closed", "LoadAd interstitial"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(MAXAdsManagerInterstitialEndingTest, TheCloseCallbackRunsExactlyOnceWithTheOutcome) {
     ReadyToShow();
-    const size_t loads = LoadCount(Format::Interstitial);
-    Manager().ShowInterstitialAd("test", Collect());
+    Manager().ShowInterstitialAd("test", [this](InterAdCloseReason r) {
+        reasons.push_back(r);
+        timeline.push_back("closed");
+    });
     Frames(30);
     EXPECT_TRUE(reasons.empty()) << "nothing until the SDK answers";
+    timeline.clear();
     End();
     EXPECT_EQ(reasons, Reasons{GetParam().reason});
-    EXPECT_EQ(LoadCount(Format::Interstitial), loads + 1) << "the next ad is requested at once";
-    EXPECT_EQ(HubCount("InterstitialAdClosed"), GetParam().closedEvents);
+    EXPECT_EQ(timeline, GetParam().steps) << "the caller first, then the next ad at once, then the hub";
 
     mediation.Hide(Format::Interstitial);
     mediation.FailDisplay(Format::Interstitial);
