@@ -1,0 +1,30 @@
+# The dependency rule between layers: game code includes platform headers only (never sim,
+# tools or tests), and platform and sim never include game code. Run by CTest.
+set(GAME_DIRS startup remote_config analytics ads gameplay ui device)
+set(failures "")
+
+function(check_dir dir pattern what)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/src/${dir}/*.h ${SOURCE_DIR}/src/${dir}/*.cpp)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "^#include \"${pattern}")
+    foreach(line IN LISTS lines)
+      file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+      set(failures "${failures}\n  ${rel}: ${line} (${what})")
+    endforeach()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+foreach(dir IN LISTS GAME_DIRS)
+  check_dir(${dir} "(sim|gamesim|support)/" "game code includes platform headers only")
+endforeach()
+foreach(dir platform sim)
+  foreach(game IN LISTS GAME_DIRS)
+    check_dir(${dir} "${game}/" "${dir} must not depend on game code")
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "Layering broken:${failures}")
+endif()
+message(STATUS "Layering holds")
