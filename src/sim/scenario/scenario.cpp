@@ -1,6 +1,7 @@
 #include "sim/scenario/scenario.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -101,10 +102,10 @@ public:
     static double ReadNumber(const Json& v, const std::string& path, double min, double max, bool whole = false) {
         if (!v.is_number()) throw Fault{path, "expected a number"};
         const double d = v.get<double>();
-        if (whole && d != static_cast<double>(static_cast<int64_t>(d))) throw Fault{path, "expected a whole number"};
-        if (d < min || d > max) {
+        if (!(d >= min && d <= max)) {
             throw Fault{path, fmt::format("expected a number from {} to {}, got {}", min, max, d)};
         }
+        if (whole && d != std::floor(d)) throw Fault{path, "expected a whole number"};
         return d;
     }
     static std::string ReadText(const Json& v, const std::string& path) {
@@ -342,7 +343,7 @@ ScenarioLoad ParseScenario(const std::string& text, const std::string& source) {
         try {
             const Json again = Json::parse(text);
             (void)again;
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) {  // a parse error, or a number out of range
             load.error = source + ": not valid JSON: " + e.what();
             return load;
         }

@@ -69,9 +69,11 @@ TEST(ScenarioTest, AWrongFieldIsNamedWithTheFile) {
 }
 
 TEST(ScenarioTest, TextThatIsNotJsonSaysWhere) {
-    const auto load = ParseScenario("{\"seed\": ", "broken.json");
-    EXPECT_FALSE(load);
-    EXPECT_EQ(load.error.rfind("broken.json: not valid JSON: ", 0), 0u) << load.error;
+    for (const char* text : {"{\"seed\": ", "5e7010", "{\"duration\": 1e999}"}) {
+        const auto load = ParseScenario(text, "broken.json");
+        EXPECT_FALSE(load) << text;
+        EXPECT_EQ(load.error.rfind("broken.json: not valid JSON: ", 0), 0u) << load.error;
+    }
 }
 
 TEST(ScenarioTest, AMissingFileIsNamed) {
