@@ -1,6 +1,5 @@
 #include "remote_config/remote_config_controller.h"
 
-#include <charconv>
 #include <utility>
 
 #include "platform/engine/class_state.h"
@@ -30,21 +29,6 @@ const Key kKeys[] = {
 };
 
 std::string Frame() { return std::to_string(engine::Time::FrameCount()); }
-
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// A 32-bit decimal integer with optional surrounding white space and sign.
-bool ParseInt32(std::string_view text, int32_t& out) {
-    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && (text.front() == '-' || text.front() == '+')) return false;
-    }
-    if (text.empty()) return false;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), out);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
 
 }  // namespace
 
@@ -157,8 +141,7 @@ std::vector<int32_t> RemoteConfigController::ParseShowRateLevels(const std::stri
     for (;;) {
         const size_t bar = text.find('|', start);
         const std::string_view piece(text.data() + start, (bar == std::string::npos ? text.size() : bar) - start);
-        int32_t value = 0;
-        if (ParseInt32(piece, value)) levels.push_back(value);
+        if (const auto value = engine::TextForm::ParseInt32(piece)) levels.push_back(*value);
         if (bar == std::string::npos) break;
         start = bar + 1;
     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ads/core/ads_event_manager.h"
+#include "ads/core/ads_retry_delay.h"
 #include "analytics/firebase_controller.h"
 #include "platform/engine/log.h"
 #include "platform/engine/text.h"
@@ -16,8 +17,6 @@
 namespace {
 constexpr float kFirstCollapsibleLoadDelay = 5.0f;
 constexpr float kCollapsibleReloadAfterClose = 1.0f;
-constexpr float kMinRetryDelay = 2.0f;
-constexpr float kMaxRetryDelay = 128.0f;
 }  // namespace
 
 // Turns one view's notices into main-loop steps of the manager. Called on the SDK's thread:
@@ -60,11 +59,6 @@ AdMobAdsManager::AdMobAdsManager() = default;
 AdMobAdsManager::~AdMobAdsManager() = default;
 
 sdk::BannerNetworkSdk* AdMobAdsManager::Sdk() { return sdk::SdkRegistry::Current().bannerNetwork; }
-
-float AdMobAdsManager::RetryDelay(int32_t attempt) {
-    const auto delay = static_cast<float>(std::pow(2.0, static_cast<double>(attempt)));
-    return std::clamp(delay, kMinRetryDelay, kMaxRetryDelay);
-}
 
 std::string AdMobAdsManager::CollapsibleRequestId(double realSecondsSinceStart) {
     // About 24.8 days of uptime overflow an int32 of milliseconds; the id then stays at the
@@ -272,7 +266,7 @@ void AdMobAdsManager::OnBannerLoadFailed(AdmobIdChain& chain, int32_t& retryAtte
     // The default entry failed too: the whole chain starts over after the back-off.
     chain.Reset();
     if (retryAttempt < std::numeric_limits<int32_t>::max()) ++retryAttempt;
-    (this->*loadDelayed)(RetryDelay(retryAttempt));
+    (this->*loadDelayed)(AdsRetryDelay(retryAttempt));
 }
 
 void AdMobAdsManager::OnCollapsibleBannerAdClosed() {

@@ -59,8 +59,6 @@ private:
     using Step = void (AdMobAdsManager::*)();
 
     static sdk::BannerNetworkSdk* Sdk();
-    // 2^attempt seconds, clamped to 2..128: the wait after the attempt-th whole-chain failure.
-    static float RetryDelay(int32_t attempt);
     // Reports one paid impression; runs on the SDK's thread and reads no manager state.
     static void AdPaidEvent(const sdk::AdValue& adValue, const std::string& position, const std::string& ad_unit,
                             const std::string& ad_format);

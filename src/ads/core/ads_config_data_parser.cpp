@@ -1,11 +1,11 @@
 #include "ads/core/ads_config_data_parser.h"
 
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "platform/engine/class_state.h"
 #include "platform/engine/log.h"
+#include "platform/engine/text.h"
 
 namespace {
 
@@ -26,8 +26,6 @@ std::vector<std::string_view> SplitFields(std::string_view record) {
         start = comma + 1;
     }
 }
-
-bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void LogRecordProblem(size_t index, std::string_view record, std::string_view problem) {
     engine::Log::Warning("Ad config record " + std::to_string(index + 1) + " \"" + std::string(record) +
@@ -67,37 +65,8 @@ std::vector<std::string_view> AdsConfigDataParser::SplitRecords(std::string_view
 }
 
 int32_t AdsConfigDataParser::ParseLoad(std::string_view field) {
-    size_t begin = 0;
-    size_t end = field.size();
-    while (begin < end && IsWhiteSpace(field[begin])) ++begin;
-    while (end > begin && IsWhiteSpace(field[end - 1])) --end;
-
-    bool negative = false;
-    if (begin < end && (field[begin] == '+' || field[begin] == '-')) {
-        negative = field[begin] == '-';
-        ++begin;
-    }
-    if (begin == end) {
-        return 0;
-    }
-    // Accumulate in 64 bits: the magnitude of INT32_MIN does not fit in int32.
-    int64_t magnitude = 0;
-    constexpr int64_t kLimit = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
-    for (size_t i = begin; i < end; ++i) {
-        const char c = field[i];
-        if (c < '0' || c > '9') {
-            return 0;
-        }
-        magnitude = magnitude * 10 + (c - '0');
-        if (magnitude > kLimit) {
-            return 0;
-        }
-    }
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<int32_t>::max()) {
-        return 0;
-    }
-    return static_cast<int32_t>(value);
+    // Text that is not such a number counts as 0.
+    return engine::TextForm::ParseInt32(field).value_or(0);
 }
 
 DataParseResult AdsConfigDataParser::Parse(std::string_view txt) {

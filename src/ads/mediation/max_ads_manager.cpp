@@ -7,6 +7,7 @@
 
 #include "ads/core/ads_event_manager.h"
 #include "ads/core/ads_position.h"
+#include "ads/core/ads_retry_delay.h"
 #include "analytics/firebase_controller.h"
 #include "platform/engine/class_state.h"
 #include "platform/engine/engine.h"
@@ -117,11 +118,6 @@ MAXAdsManager::~MAXAdsManager() = default;
 MAXAdsSettings& MAXAdsManager::Settings() { return engine::ClassState<MAXAdsSettings>::Get(); }
 
 sdk::MediationSdk* MAXAdsManager::Sdk() { return sdk::SdkRegistry::Current().mediation; }
-
-float MAXAdsManager::RetryDelay(int32_t attempt) {
-    const auto seconds = static_cast<float>(std::pow(2.0, attempt));
-    return std::clamp(seconds, 2.0f, 128.0f);
-}
 
 void MAXAdsManager::OnDestroy() {
     SingletonBehaviour::OnDestroy();
@@ -235,7 +231,7 @@ void MAXAdsManager::OnInterstitialLoadedEvent(const std::string&, const sdk::AdI
 
 void MAXAdsManager::OnInterstitialLoadFailedEvent(const std::string&, const sdk::AdError&) {
     ++interstitialRetryAttempt;
-    StartRoutine(LoadInterstitialAdDelay(RetryDelay(interstitialRetryAttempt)));
+    StartRoutine(LoadInterstitialAdDelay(AdsRetryDelay(interstitialRetryAttempt)));
 }
 
 void MAXAdsManager::OnInterstitialAdFailedToDisplayEvent(const std::string&, const sdk::AdError&, const sdk::AdInfo&) {
@@ -325,7 +321,7 @@ void MAXAdsManager::OnRewardedAdLoadedEvent(const std::string&, const sdk::AdInf
 void MAXAdsManager::OnRewardedAdFailedEvent(const std::string&, const sdk::AdError&) {
     rewardedAdsRequestState = RewardedAdsRequestState::Failed;
     ++rewardedRetryAttempt;
-    loadRewardedAdsDelayHandle = StartRoutine(LoadRewardedAdDelay(RetryDelay(rewardedRetryAttempt)));
+    loadRewardedAdsDelayHandle = StartRoutine(LoadRewardedAdDelay(AdsRetryDelay(rewardedRetryAttempt)));
 }
 
 void MAXAdsManager::OnRewardedAdFailedToDisplayEvent(const std::string&, const sdk::AdError&, const sdk::AdInfo&) {
@@ -473,7 +469,7 @@ void MAXAdsManager::OnAppOpenAdLoadedEvent(const std::string&, const sdk::AdInfo
 // The count is never reset: after the sixth failure of the run every retry waits 128 s.
 void MAXAdsManager::OnAppOpenAdLoadFailedEvent(const std::string&, const sdk::AdError&) {
     ++appOpenRetryAttemp;
-    StartRoutine(LoadAppOpenAdDelay(RetryDelay(appOpenRetryAttemp)));
+    StartRoutine(LoadAppOpenAdDelay(AdsRetryDelay(appOpenRetryAttemp)));
 }
 
 void MAXAdsManager::OnAppOpenAdDisplayedEvent(const std::string&, const sdk::AdInfo&) {

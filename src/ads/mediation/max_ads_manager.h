@@ -86,8 +86,6 @@ private:
     class BannerCallbacks;
 
     static sdk::MediationSdk* Sdk();
-    // 2^n seconds, clamped to 2..128: the wait before the next load after the n-th failure.
-    static float RetryDelay(int32_t attempt);
 
     void OnSdkInitializedEvent(const sdk::SdkConfiguration& configuration);
     void SetAdsInterval(float interval);

@@ -22,6 +22,21 @@ std::string Shortest(T value) {
 std::string TextForm::Number(double value) { return Shortest(value); }
 std::string TextForm::Number(float value) { return Shortest(value); }
 
+std::optional<int32_t> TextForm::ParseInt32(std::string_view text) {
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    // from_chars takes a minus sign but not a plus.
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return std::nullopt;
+    }
+    int32_t value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
 std::string TextForm::DateTime(UtcTime time) {
     const auto seconds = std::chrono::floor<std::chrono::seconds>(time);
     const std::time_t t = std::chrono::system_clock::to_time_t(seconds);
