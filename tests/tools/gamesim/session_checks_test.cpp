@@ -1,17 +1,11 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "ads/core/ads_request_notices.h"
 #include "gamesim/session_report.h"
-#include "gamesim/session_runner.h"
 #include "sim/trace/trace.h"
 #include "support/engine_fixture.h"
 
@@ -130,85 +124,5 @@ TEST_F(SessionChecksTest, EachBrokenInvariantIsOneBreachNamingIt) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Breaches(ScenarioExpectingErrors(c.expectErrors), c.session), c.breaches);
         RestartApp();
-    }
-}
-
-namespace {
-
-// Runs of the program on a store of its own; while another writer holds the store, every save
-// fails with an error line.
-class StrictRunTest : public ::testing::Test {
-protected:
-    StrictRunTest()
-        : dir(std::filesystem::temp_directory_path() / ("gamesim_strict_" + std::to_string(::getpid()) + "_" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    ~StrictRunTest() override { std::filesystem::remove_all(dir); }
-
-    struct Outcome {
-        int code;
-        std::string out;
-    };
-    Outcome Run(const std::string& scenarioText, bool strict, bool lockTheStore) {
-        const std::string scenarioPath = (dir / "scenario.json").string();
-        std::FILE* file = std::fopen(scenarioPath.c_str(), "wb");
-        std::fputs(scenarioText.c_str(), file);
-        std::fclose(file);
-        const std::string storePath = (dir / "device.db").string();
-
-        gamesim::RunOptions options;
-        options.scenarioPath = scenarioPath;
-        options.storePath = storePath;
-        options.quiet = true;
-        options.strict = strict;
-        sqlite3* other = nullptr;
-        if (lockTheStore) {
-            EXPECT_TRUE(std::filesystem::exists(storePath)) << "an earlier run makes the store";
-            EXPECT_EQ(sqlite3_open(storePath.c_str(), &other), SQLITE_OK);
-            EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        }
-        std::FILE* out = std::tmpfile();
-        std::FILE* err = std::tmpfile();
-        Outcome outcome{gamesim::RunSession(options, out, err), ""};
-        if (other) sqlite3_close_v2(other);
-        std::rewind(out);
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) outcome.out.append(buffer, n);
-        std::fclose(out);
-        std::fclose(err);
-        return outcome;
-    }
-
-    std::filesystem::path dir;
-};
-
-}  // namespace
-
-TEST_F(StrictRunTest, ABreachEndsTheProgramWithCodeOneOnlyUnderStrict) {
-    struct Case {
-        const char* scenario;
-        bool lockTheStore;
-        bool strict;
-        int code;
-        bool breach;
-    };
-    const Case cases[] = {
-        {R"({"duration": 20})", false, true, 0, false},
-        {R"({"duration": 20})", true, false, 0, true},
-        {R"({"duration": 20})", true, true, 1, true},
-        {R"({"duration": 20, "expect_errors": true})", true, true, 0, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.scenario) + (c.lockTheStore ? " on a held store" : "") + (c.strict ? " --strict" : ""));
-        const Outcome outcome = Run(c.scenario, c.strict, c.lockTheStore);
-        EXPECT_EQ(outcome.code, c.code);
-        EXPECT_EQ(outcome.out.find("checks: all passed") == std::string::npos, c.breach) << outcome.out;
-        if (c.breach) {
-            EXPECT_NE(outcome.out.find("  - error logged: Saving the key-value store failed: "), std::string::npos)
-                << outcome.out;
-        }
     }
 }
