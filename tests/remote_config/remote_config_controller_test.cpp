@@ -70,7 +70,7 @@ TEST_F(RemoteConfigControllerTest, AFetchedValueIsCachedAndRestoredAtTheNextStar
 
 struct FetchCase {
     FetchAnswer answer;
-    std::vector<std::string> lines;  // "<frame>" and "<time>" are filled in by the test
+    std::vector<std::string> lines;  // as logged in the first frame of a run that started 2027-01-01 00:00:00 UTC
     bool result;
 };
 
@@ -82,17 +82,7 @@ TEST_P(RemoteConfigFetchOutcomeTest, EveryOutcomeLogsItsLinesAndReportsExactlyOn
     logs->Clear();
     remoteConfig.AnswerFetch(c.answer);
     Frames(1);
-    const std::string frame = std::to_string(E().GetClock().FrameCount());
-    const std::string now = engine::TextForm::DateTime(E().GetClock().UtcNow());
-    const std::string until = engine::TextForm::DateTime(E().GetClock().UtcNow() + std::chrono::hours(1));
-    std::vector<std::string> expected;
-    for (std::string line : c.lines) {
-        if (auto at = line.find("<time>"); at != std::string::npos) line.replace(at, 6, now);
-        if (auto at = line.find("<until>"); at != std::string::npos) line.replace(at, 7, until);
-        if (auto at = line.find("<frame>"); at != std::string::npos) line.replace(at, 7, frame);
-        expected.push_back(line);
-    }
-    EXPECT_EQ(logs->Texts(), expected);
+    EXPECT_EQ(logs->Texts(), c.lines);
     EXPECT_EQ(reports, std::vector<bool>{c.result});
     Frames(5);
     EXPECT_EQ(reports.size(), 1u);
@@ -102,11 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, RemoteConfigFetchOutcomeTest,
     ::testing::Values(
         FetchCase{FetchAnswer::Success,
-                  {"Fetch completed successfully!", "Remote data loaded and ready (last fetch time <time>).<frame>"},
+                  {"Fetch completed successfully!", "Remote data loaded and ready (last fetch time 01/01/2027 00:00:00).1"},
                   true},
-        FetchCase{FetchAnswer::Failure, {"Fetch encountered an error.", "Fetch failed for unknown reason<frame>"}, false},
-        FetchCase{FetchAnswer::Throttled, {"Fetch encountered an error.", "Fetch throttled until <until><frame>"}, false},
-        FetchCase{FetchAnswer::Pending, {"Fetch completed successfully!", "Latest Fetch call still pending.<frame>"}, false},
+        FetchCase{FetchAnswer::Failure, {"Fetch encountered an error.", "Fetch failed for unknown reason1"}, false},
+        FetchCase{FetchAnswer::Throttled, {"Fetch encountered an error.", "Fetch throttled until 01/01/2027 01:00:001"}, false},
+        FetchCase{FetchAnswer::Pending, {"Fetch completed successfully!", "Latest Fetch call still pending.1"}, false},
         FetchCase{FetchAnswer::Canceled, {"Fetch canceled."}, false}));
 
 TEST(ShowRateLevelsTest, PiecesThatAreNotNumbersAreSkipped) {

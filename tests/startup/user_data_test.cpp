@@ -81,3 +81,16 @@ TEST_F(UserDataTest, ACountBeyondThe32BitRangeStaysAtTheLimitWithAWarning) {
         EXPECT_EQ(logs->Texts(engine::LogLevel::Warning).size(), c.warnings) << c.text;
     }
 }
+
+TEST_F(UserDataTest, BothMembersSurviveARestart) {
+    for (const bool removedAds : {true, false}) {
+        UserData::Load(true);
+        const int32_t sessions = UserData::current().sessionCount;
+        UserData::current().removedAds = removedAds;
+        UserData::Save();
+        RestartApp();
+        UserData::Load(false);
+        EXPECT_EQ(UserData::current().removedAds, removedAds);
+        EXPECT_EQ(UserData::current().sessionCount, sessions + 1);
+    }
+}

@@ -24,8 +24,10 @@ protected:
 
     // Puts the two ad SDKs into this run's registry.
     void InstallAds();
-    // Ends this run and starts the next on the same storage, with every SDK installed again
-    // (the mediation SDK forgets the previous run; the banner network is a new one).
+    // Ends this run and starts the next on the same storage, with every SDK installed again and
+    // starting afresh: analytics and remote configuration are new (see RestartGame), the
+    // mediation SDK forgets the previous run, the banner network is a new one. The answering
+    // helpers below therefore always act on the current run.
     void RestartGameScene();
     // Makes the next run a later session: the record on storage says the game has already
     // started `sessions` times on this device. Restarts the app.

@@ -22,18 +22,18 @@ public:
     // The app-open ad loaded and nothing holding it back.
     void SetUp() override {
         StartSdkAndOpenTheGate();
-        Load(Format::AppOpen);
+        ASSERT_NO_FATAL_FAILURE(Load(Format::AppOpen));
     }
 
     void CloseInterstitialAfterItsImpression() {
-        Load(Format::Interstitial);
+        ASSERT_NO_FATAL_FAILURE(Load(Format::Interstitial));
         Manager().ShowInterstitialAd("test", nullptr);
         mediation.FireRevenuePaid(Format::Interstitial);
         mediation.Hide(Format::Interstitial);
         Frames(1);
     }
     void CloseRewardedAfterItsImpression() {
-        Load(Format::Rewarded);
+        ASSERT_NO_FATAL_FAILURE(Load(Format::Rewarded));
         Manager().ShowRewardedAd("test", nullptr);
         mediation.FireRevenuePaid(Format::Rewarded);
         mediation.Hide(Format::Rewarded);
@@ -45,7 +45,7 @@ public:
         mediation.FireRevenuePaid(Format::AppOpen);
         mediation.Hide(Format::AppOpen);
         Frames(1);
-        Load(Format::AppOpen);
+        ASSERT_NO_FATAL_FAILURE(Load(Format::AppOpen));
     }
     void GameSeconds(double seconds) { Advance(seconds); }
     void LoadedAgo(std::chrono::seconds age) {
@@ -81,44 +81,44 @@ INSTANTIATE_TEST_SUITE_P(
                 false},
         Refusal{"InterstitialClosedUnderFiveGameSecondsAgo",
                 [](T& t) {
-                    t.CloseInterstitialAfterItsImpression();
+                    ASSERT_NO_FATAL_FAILURE(t.CloseInterstitialAfterItsImpression());
                     t.GameSeconds(4.9);
                 },
                 false},
         Refusal{"InterstitialClosedFiveGameSecondsAgo",
                 [](T& t) {
-                    t.CloseInterstitialAfterItsImpression();
+                    ASSERT_NO_FATAL_FAILURE(t.CloseInterstitialAfterItsImpression());
                     t.GameSeconds(5.0);
                 },
                 true},
         Refusal{"RewardedClosedUnderFiveGameSecondsAgo",
                 [](T& t) {
-                    t.CloseRewardedAfterItsImpression();
+                    ASSERT_NO_FATAL_FAILURE(t.CloseRewardedAfterItsImpression());
                     t.GameSeconds(4.9);
                 },
                 false},
         Refusal{"RewardedClosedFiveGameSecondsAgo",
                 [](T& t) {
-                    t.CloseRewardedAfterItsImpression();
+                    ASSERT_NO_FATAL_FAILURE(t.CloseRewardedAfterItsImpression());
                     t.GameSeconds(5.0);
                 },
                 true},
         Refusal{"TimeScaleZeroSinceTheClose",
                 [](T& t) {
-                    t.CloseInterstitialAfterItsImpression();
+                    ASSERT_NO_FATAL_FAILURE(t.CloseInterstitialAfterItsImpression());
                     t.E().GetClock().SetTimeScale(0.0f);
                     t.Advance(60.0);
                 },
                 false},
         Refusal{"AppOpenClosedUnderFiveGameSecondsAgo",
                 [](T& t) {
-                    t.ShowAndCloseAppOpen();
+                    ASSERT_NO_FATAL_FAILURE(t.ShowAndCloseAppOpen());
                     t.GameSeconds(4.9);
                 },
                 false},
         Refusal{"AppOpenClosedFiveGameSecondsAgo",
                 [](T& t) {
-                    t.ShowAndCloseAppOpen();
+                    ASSERT_NO_FATAL_FAILURE(t.ShowAndCloseAppOpen());
                     t.GameSeconds(5.0);
                 },
                 true},
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 TEST_P(MAXAdsManagerAppOpenShowTest, ShowsOnlyWhenNothingRefuses) {
-    GetParam().before(*this);
+    ASSERT_NO_FATAL_FAILURE(GetParam().before(*this));
     timeline.clear();
     const size_t loads = LoadCount(Format::AppOpen);
     const size_t shows = ShowCount(Format::AppOpen);
@@ -174,7 +174,7 @@ TEST_F(MAXAdsManagerAppOpenTest, AnAdRefusedForItsAgeStaysRefusedUntilANewLoadAr
     mediation.MakeReady(Format::AppOpen, Ids().ad_id_appopen);  // ready, but no loaded notice
     EXPECT_FALSE(Manager().ShowAppOpenAd());
     Manager().LoadAppOpenAd();
-    Load(Format::AppOpen);
+    ASSERT_NO_FATAL_FAILURE(Load(Format::AppOpen));
     EXPECT_TRUE(Manager().ShowAppOpenAd());
 }
 
@@ -196,7 +196,7 @@ TEST_F(MAXAdsManagerAppOpenTest, ADisplayFailureLoadsAgainAndReleasesTheListener
     mediation.FailDisplay(Format::AppOpen);
     Frames(1);
     EXPECT_EQ(timeline, (Strings{"LoadAd app_open", "hub:AppOpenAdClosed"}));
-    Load(Format::AppOpen);
+    ASSERT_NO_FATAL_FAILURE(Load(Format::AppOpen));
     EXPECT_TRUE(Manager().ShowAppOpenAd()) << "no lock";
 }
 
@@ -210,7 +210,7 @@ TEST_F(MAXAdsManagerAppOpenTest, APauseRenamesThePlacementAndTheResumeTriesToSho
 }
 
 TEST_F(MAXAdsManagerAppOpenTest, ComingBackRightAfterClosingAnInterstitialShowsNothing) {
-    CloseInterstitialAfterItsImpression();
+    ASSERT_NO_FATAL_FAILURE(CloseInterstitialAfterItsImpression());
     E().SetAppPaused(true);
     E().SetAppPaused(false);
     EXPECT_EQ(ShowCount(Format::AppOpen), 0u);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "mediation_fixture.h"
 
@@ -21,9 +22,11 @@ protected:
     }
     sdk::FullScreenFormat Format() const { return GetParam().format; }
 
-    // Fails the pending load and returns the real seconds until the next load goes out.
+    // Fails the pending load and returns the real seconds until the next load goes out (not a
+    // number when there was no load to fail).
     double FailAndTimeTheRetry() {
         FailLoad(Format());
+        if (HasFatalFailure()) return std::numeric_limits<double>::quiet_NaN();
         const double failedAt = E().GetClock().RealTime();
         for (int frame = 0; frame < 200 * 60 && mediation.PendingLoads(Format()) == 0; ++frame) Frames(1);
         EXPECT_EQ(mediation.PendingLoads(Format()), 1u) << "no retry";
@@ -44,12 +47,13 @@ TEST_P(MAXAdsManagerBackOffTest, ConsecutiveFailuresWaitTwoToTheNClampedToOneHun
     E().GetClock().SetTimeScale(0.0f);  // real seconds: the game standing still changes nothing
     for (size_t n = 0; n < expected.size(); ++n) {
         EXPECT_NEAR(FailAndTimeTheRetry(), expected[n], 1.0 / 60 + 1e-9) << "failure " << n + 1;
+        ASSERT_FALSE(HasFatalFailure());
     }
 }
 
 TEST_P(MAXAdsManagerBackOffTest, ASuccessfulLoadResetsTheCountOfInterstitialAndRewardedButNotOfAppOpen) {
-    for (int n = 0; n < 6; ++n) FailAndTimeTheRetry();  // 2 .. 64
-    Load(Format());
+    for (int n = 0; n < 6; ++n) ASSERT_NO_FATAL_FAILURE(FailAndTimeTheRetry());  // 2 .. 64
+    ASSERT_NO_FATAL_FAILURE(Load(Format()));
     if (Format() == sdk::FullScreenFormat::Rewarded) {
         Manager().ShowRewardedAd("test", nullptr);  // hidden: the next load goes out at once
         mediation.Hide(Format());

@@ -68,7 +68,7 @@ TEST_F(MAXAdsManagerBannerTest, TheBannerShowsOnlyWhenWantedWithAdsAndNoAppOpenA
     Manager().UpdateBannerAdVisibility();
     EXPECT_TRUE(Shown());
 
-    Load(Format::AppOpen);
+    ASSERT_NO_FATAL_FAILURE(Load(Format::AppOpen));
     ASSERT_TRUE(Manager().ShowAppOpenAd());
     mediation.FireDisplayed(Format::AppOpen);
     Frames(1);

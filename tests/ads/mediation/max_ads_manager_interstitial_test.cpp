@@ -12,7 +12,7 @@ protected:
     // Past the start delay with an interstitial loaded.
     void ReadyToShow() {
         StartSdkAndOpenTheGate();
-        Load(Format::Interstitial);
+        ASSERT_NO_FATAL_FAILURE(Load(Format::Interstitial));
     }
     std::function<void(InterAdCloseReason)> Collect() {
         return [this](InterAdCloseReason r) { reasons.push_back(r); };
@@ -23,7 +23,7 @@ protected:
 TEST_F(MAXAdsManagerInterstitialTest, TheFirstTenRealSecondsAnswerIntervalEvenWithAnAdLoaded) {
     StartSdk();
     Advance(1.0);
-    Load(Format::Interstitial);
+    ASSERT_NO_FATAL_FAILURE(Load(Format::Interstitial));
     EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::Interval);
     Advance(8.9);  // 9.95 s since Initialize
     EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::Interval);
@@ -40,7 +40,7 @@ TEST_F(MAXAdsManagerInterstitialTest, RemovedAdsAnswerNoneBeforeAnyOtherRule) {
     Manager().SetRemovedAds(true);
     EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::None) << "during the start delay";
     Advance(10.0);
-    Load(Format::Interstitial);
+    ASSERT_NO_FATAL_FAILURE(Load(Format::Interstitial));
     EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::None) << "with an ad loaded";
     Manager().SetRemovedAds(false);
     EXPECT_EQ(RequestInterstitial(), std::nullopt);
@@ -55,7 +55,7 @@ TEST_F(MAXAdsManagerInterstitialTest, WithNothingLoadedTheAnswerIsUnloadedAndNoL
 }
 
 TEST_F(MAXAdsManagerInterstitialTest, TheSecondOfTwoRequestsGetsIntervalBecauseTheFirstClosedTheGate) {
-    ReadyToShow();
+    ASSERT_NO_FATAL_FAILURE(ReadyToShow());
     mediation.MakeReady(Format::Interstitial, Ids().ad_id_interstitial);  // even with another ad ready
     Manager().ShowInterstitialAd("a", Collect());
     Manager().ShowInterstitialAd("b", Collect());
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, MAXAdsManagerInterstitialEndingTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(MAXAdsManagerInterstitialEndingTest, TheCloseCallbackRunsExactlyOnceWithTheOutcome) {
-    ReadyToShow();
+    ASSERT_NO_FATAL_FAILURE(ReadyToShow());
     Manager().ShowInterstitialAd("test", [this](InterAdCloseReason r) {
         reasons.push_back(r);
         timeline.push_back("closed");
@@ -107,10 +107,10 @@ TEST_P(MAXAdsManagerInterstitialEndingTest, TheCloseCallbackRunsExactlyOnceWithT
 }
 
 TEST_P(MAXAdsManagerInterstitialEndingTest, RequestsGetIntervalForTheRemoteIntervalAfterwards) {
-    ReadyToShow();
+    ASSERT_NO_FATAL_FAILURE(ReadyToShow());
     Manager().ShowInterstitialAd("test", nullptr);
     End();
-    Load(Format::Interstitial);
+    ASSERT_NO_FATAL_FAILURE(Load(Format::Interstitial));
     Advance(24.9);
     EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::Interval);
     Advance(0.1);
@@ -118,7 +118,7 @@ TEST_P(MAXAdsManagerInterstitialEndingTest, RequestsGetIntervalForTheRemoteInter
 }
 
 TEST_F(MAXAdsManagerInterstitialTest, TheIntervalIsReadFromRemoteConfigurationWhenTheWaitStarts) {
-    ReadyToShow();
+    ASSERT_NO_FATAL_FAILURE(ReadyToShow());
     RemoteConfigController::Settings().interstitialAd_Interval = 40.0f;
     Manager().ShowInterstitialAd("test", nullptr);
     RemoteConfigController::Settings().interstitialAd_Interval = 3.0f;  // changed while the ad is on screen
@@ -132,8 +132,8 @@ TEST_F(MAXAdsManagerInterstitialTest, TheIntervalIsReadFromRemoteConfigurationWh
 
 // Waits are never cancelled: the first one to end opens the gate.
 TEST_F(MAXAdsManagerInterstitialTest, ARewardedCloseDuringAnInterstitialIntervalLetsTheEarlierWaitOpenTheGate) {
-    ReadyToShow();
-    Load(Format::Rewarded);
+    ASSERT_NO_FATAL_FAILURE(ReadyToShow());
+    ASSERT_NO_FATAL_FAILURE(Load(Format::Rewarded));
     Manager().ShowInterstitialAd("test", nullptr);
     mediation.Hide(Format::Interstitial);
     Frames(1);  // 25-second wait begins
@@ -149,7 +149,7 @@ TEST_F(MAXAdsManagerInterstitialTest, ARewardedCloseDuringAnInterstitialInterval
 
 TEST_F(MAXAdsManagerInterstitialTest, ALoadLogsAWarningAndDisplayedOrClickedChangeNothing) {
     StartSdkAndOpenTheGate();
-    Load(Format::Interstitial);
+    ASSERT_NO_FATAL_FAILURE(Load(Format::Interstitial));
     EXPECT_EQ(logs->Texts(engine::LogLevel::Warning).back(), "Max Interstitial Ads Loaded");
     Manager().ShowInterstitialAd("test", [this](InterAdCloseReason r) { reasons.push_back(r); });
     const auto before = timeline;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "mediation_fixture.h"
-#include "platform/engine/text.h"
 
 using Strings = std::vector<std::string>;
 
@@ -37,8 +36,8 @@ TEST_F(MAXAdsManagerLifecycleTest, InitializeHandsOverTheKeyThenSetsUpAppOpenInt
     mediation.CompleteInitialization();
     Frames(1);
 
-    EXPECT_EQ(logs->Texts(engine::LogLevel::Info).back(),
-              "MAX SDK Initialized: " + engine::TextForm::Number(static_cast<float>(E().GetClock().RealTime())));
+    // 91 frames of real time (1.5 s and the frame that delivers the report), as a float.
+    EXPECT_EQ(logs->Texts(engine::LogLevel::Info).back(), "MAX SDK Initialized: 1.5166667");
     EXPECT_TRUE(initializedInCallback);
     EXPECT_EQ(seenByCallback, (Strings{"AddAdListener app_open", "LoadAd app_open", "AddAdListener interstitial",
                                        "AddAdListener rewarded", "LoadAd rewarded"}));

@@ -9,7 +9,7 @@ class MAXAdsManagerRewardedTest : public MediationTest {
 protected:
     void ReadyToShow() {
         StartSdkAndOpenTheGate();
-        Load(Format::Rewarded);
+        ASSERT_NO_FATAL_FAILURE(Load(Format::Rewarded));
         timeline.clear();
     }
     void Request() {
@@ -20,14 +20,14 @@ protected:
 
 TEST_F(MAXAdsManagerRewardedTest, ALoadLogsAWarningAndReportsTheReadyState) {
     StartSdk();
-    Load(Format::Rewarded);
+    ASSERT_NO_FATAL_FAILURE(Load(Format::Rewarded));
     EXPECT_EQ(logs->Texts(engine::LogLevel::Warning).back(), "Max Rewarded Ads Loaded");
     EXPECT_EQ(HubCount("RewardedAdStateChanged(true)"), 1u);
     EXPECT_TRUE(Manager().IsRewardedReady());
 }
 
 TEST_F(MAXAdsManagerRewardedTest, AShowReportsTheStateRightAfterAskingTheSdkAndAHideRequestsTheNextAd) {
-    ReadyToShow();
+    ASSERT_NO_FATAL_FAILURE(ReadyToShow());
     Request();
     EXPECT_EQ(timeline, (Strings{"ShowAd rewarded", "hub:RewardedAdStateChanged(false)"}));
     EXPECT_EQ(mediation.Calls("ShowAd", Format::Rewarded)[0].args, (Strings{"rewarded", Ids().ad_id_rewarded}));
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, MAXAdsManagerRewardOrderTest, ::testing::Bool()
 TEST_P(MAXAdsManagerRewardOrderTest, TheRewardArrivesAQuarterSecondAfterTheNoticeAndNeverTwice) {
     const bool hiddenFirst = GetParam();
     Manager().SetRemovedAds(true);  // rewarded ads stay available to players who removed ads
-    ReadyToShow();
+    ASSERT_NO_FATAL_FAILURE(ReadyToShow());
     Request();
     if (hiddenFirst) mediation.Hide(Format::Rewarded);
     mediation.FireReward();
@@ -67,7 +67,7 @@ TEST_P(MAXAdsManagerRewardOrderTest, TheRewardArrivesAQuarterSecondAfterTheNotic
 
 TEST_F(MAXAdsManagerRewardedTest, OfflineWithNoAdReadyOnlyTheNoInternetCauseIsRaised) {
     StartSdk();
-    FailLoad(Format::Rewarded);  // a 2-second retry wait is pending
+    ASSERT_NO_FATAL_FAILURE(FailLoad(Format::Rewarded));  // a 2-second retry wait is pending
     timeline.clear();
     E().GetDevice().SetReachability(engine::InternetReachability::NotReachable);
     Request();
@@ -89,10 +89,10 @@ TEST_F(MAXAdsManagerRewardedTest, OnlineWhileALoadIsInFlightNoSecondLoadIsSent) 
 TEST_F(MAXAdsManagerRewardedTest, OnlineDuringARetryWaitTheWaitStopsALoadGoesOutAndTheFailureCountStays) {
     StartSdk();
     for (int n = 0; n < 5; ++n) {  // waits of 2, 4, 8, 16, 32 s
-        FailLoad(Format::Rewarded);
+        ASSERT_NO_FATAL_FAILURE(FailLoad(Format::Rewarded));
         Advance(32.0);
     }
-    FailLoad(Format::Rewarded);  // the sixth: a wait of 64 s
+    ASSERT_NO_FATAL_FAILURE(FailLoad(Format::Rewarded));  // the sixth: a wait of 64 s
     Advance(10.0);
     timeline.clear();
     Request();
@@ -100,7 +100,7 @@ TEST_F(MAXAdsManagerRewardedTest, OnlineDuringARetryWaitTheWaitStopsALoadGoesOut
     Advance(60.0);
     EXPECT_EQ(LoadCount(Format::Rewarded), 7u) << "the stopped wait loads nothing";
 
-    FailLoad(Format::Rewarded);  // the seventh
+    ASSERT_NO_FATAL_FAILURE(FailLoad(Format::Rewarded));  // the seventh
     Advance(127.9);
     EXPECT_EQ(LoadCount(Format::Rewarded), 7u);
     Advance(0.1);
@@ -108,8 +108,8 @@ TEST_F(MAXAdsManagerRewardedTest, OnlineDuringARetryWaitTheWaitStopsALoadGoesOut
 }
 
 TEST_F(MAXAdsManagerRewardedTest, AClosedRewardedAdClosesTheInterstitialGateForTheRewardedInterval) {
-    ReadyToShow();
-    Load(Format::Interstitial);
+    ASSERT_NO_FATAL_FAILURE(ReadyToShow());
+    ASSERT_NO_FATAL_FAILURE(Load(Format::Interstitial));
     Request();
     mediation.Hide(Format::Rewarded);
     Frames(1);
@@ -120,9 +120,9 @@ TEST_F(MAXAdsManagerRewardedTest, AClosedRewardedAdClosesTheInterstitialGateForT
 }
 
 TEST_F(MAXAdsManagerRewardedTest, ADisplayFailureLoadsAgainAndTouchesNeitherGateNorLockNorCallback) {
-    ReadyToShow();
-    Load(Format::Interstitial);
-    Load(Format::AppOpen);
+    ASSERT_NO_FATAL_FAILURE(ReadyToShow());
+    ASSERT_NO_FATAL_FAILURE(Load(Format::Interstitial));
+    ASSERT_NO_FATAL_FAILURE(Load(Format::AppOpen));
     Request();
     timeline.clear();
     mediation.FailDisplay(Format::Rewarded);

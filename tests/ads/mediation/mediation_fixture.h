@@ -37,7 +37,8 @@ protected:
         StartSdk();
         Advance(10.0);
     }
-    // Answers the oldest load of the format as filled and delivers the notice.
+    // Answers the oldest load of the format as filled and delivers the notice. Without a load
+    // pending this is a fatal failure of the helper only: call it in ASSERT_NO_FATAL_FAILURE.
     void Load(Format format) {
         ASSERT_TRUE(mediation.CompleteLoad(format)) << "no load of " << sdk::FullScreenFormatName(format) << " pending";
         Frames(1);

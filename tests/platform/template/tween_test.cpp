@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -51,12 +52,63 @@ const EaseCase kEaseCases[] = {
     {29, 0.2f, 7.5625 * 0.04},                 // bounce out, first arc
 };
 
+// Every curve, by its number, a quarter, half and three quarters of the way, from the standard
+// equations (rounded to seven digits).
+struct CurveCase {
+    int number;
+    double at[3];  // t = 0.25, 0.5, 0.75
+};
+const CurveCase kEveryCurve[] = {
+    {0, {0.25, 0.5, 0.75}},  // linear
+    {1, {0.0625, 0.25, 0.5625}},  // quad in
+    {2, {0.4375, 0.75, 0.9375}},  // quad out
+    {3, {0.125, 0.5, 0.875}},  // quad in-out
+    {4, {0.015625, 0.125, 0.421875}},  // cubic in
+    {5, {0.578125, 0.875, 0.984375}},  // cubic out
+    {6, {0.0625, 0.5, 0.9375}},  // cubic in-out
+    {7, {0.00390625, 0.0625, 0.3164062}},  // quart in
+    {8, {0.6835938, 0.9375, 0.9960938}},  // quart out
+    {9, {0.03125, 0.5, 0.96875}},  // quart in-out
+    {10, {0.0009765625, 0.03125, 0.2373047}},  // quint in
+    {11, {0.7626953, 0.96875, 0.9990234}},  // quint out
+    {12, {0.015625, 0.5, 0.984375}},  // quint in-out
+    {13, {0.07612047, 0.2928932, 0.6173166}},  // sine in
+    {14, {0.3826834, 0.7071068, 0.9238795}},  // sine out
+    {15, {0.1464466, 0.5, 0.8535534}},  // sine in-out
+    {16, {0.03175416, 0.1339746, 0.3385622}},  // circ in
+    {17, {0.6614378, 0.8660254, 0.9682458}},  // circ out
+    {18, {0.0669873, 0.5, 0.9330127}},  // circ in-out
+    {19, {0.005524272, 0.03125, 0.1767767}},  // expo in
+    {20, {0.8232233, 0.96875, 0.9944757}},  // expo out
+    {21, {0.015625, 0.5, 0.984375}},  // expo in-out
+    {22, {-0.005524272, -0.015625, 0.08838835}},  // elastic in
+    {23, {0.9116117, 1.015625, 1.005524}},  // elastic out
+    {24, {0.01196944, 0.5, 0.9880306}},  // elastic in-out
+    {25, {-0.06413656, -0.0876975, 0.1825903}},  // back in
+    {26, {0.8174097, 1.087697, 1.064137}},  // back out
+    {27, {-0.09968184, 0.5, 1.099682}},  // back in-out
+    {28, {0.02734375, 0.234375, 0.5273438}},  // bounce in
+    {29, {0.4726562, 0.765625, 0.9726562}},  // bounce out
+    {30, {0.1171875, 0.5, 0.8828125}},  // bounce in-out
+};
+static_assert(std::size(kEveryCurve) == Ease::Count);
+
 }  // namespace
 
 TEST(EaseTest, CurvesByNumberFollowTheStandardEquations) {
     for (const auto& c : kEaseCases) {
         EXPECT_NEAR(Ease::Interpolate(static_cast<Ease::Type>(c.number), c.t), c.expected, 1e-5)
             << "easing " << c.number << " at " << c.t;
+    }
+}
+
+TEST(EaseTest, EveryCurveByNumberMatchesTheStandardEquationInsideTheInterval) {
+    const float times[] = {0.25f, 0.5f, 0.75f};
+    for (const auto& c : kEveryCurve) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(Ease::Interpolate(static_cast<Ease::Type>(c.number), times[i]), c.at[i], 1e-5)
+                << "easing " << c.number << " at " << times[i];
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ads/core/ads_event_manager.h"
 #include "ads/core/ads_position.h"
 #include "ads/core/ads_utility.h"
+#include "analytics/firebase_controller.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/time.h"
 #include "platform/engine/ui/button.h"
@@ -219,4 +220,20 @@ TEST_F(GameFlowTest, OnceTheSceneHasGoneLateContinuationsAndCoverEventsDoNothing
     AdsPosition::positionInterstitial() = "late";
     AdsEventManager::NotifyEventInterstitialAdRecordImpression();
     EXPECT_TRUE(Logged("inter_late")) << "impressions need nothing of the scene";
+}
+
+TEST_F(GameFlowTest, ARestartStartsEveryServiceAfreshSoTheAnswersReachTheNewRun) {
+    StartGameScene();
+    remoteConfig.SetRemoteValue("interstitialAd_Interval", "99");
+    ASSERT_EQ(analytics.PendingDependencyChecks(), 1u);
+    RestartGameScene();
+    EXPECT_EQ(analytics.PendingDependencyChecks(), 0u) << "the old run's check went with it";
+    EXPECT_TRUE(analytics.Events().empty());
+
+    StartGameScene();
+    AnswerAnalytics();
+    EXPECT_TRUE(FirebaseController::Instance().IsReady());
+    EXPECT_EQ(remoteConfig.FetchCount(), 1);
+    AnswerFetch();
+    EXPECT_NE(remoteConfig.GetString("interstitialAd_Interval"), "99") << "a fresh service holds no remote values";
 }

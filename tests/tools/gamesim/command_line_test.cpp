@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -90,4 +91,41 @@ TEST_F(CommandLineTest, TwoRunsOnOneStoreArePlayedAsSessionsOneAndTwoAndFreshSta
     ASSERT_EQ(Run(options), 0) << stderrText;
     EXPECT_NE(stdoutText.find("session 1 =="), std::string::npos) << stdoutText;
     EXPECT_EQ(Read(options.tracePath), firstTrace) << "a fresh device plays the first session again, byte for byte";
+}
+
+TEST_F(CommandLineTest, ABreachEndsTheRunWithCodeOneOnlyUnderStrict) {
+    gamesim::RunOptions options;
+    options.storePath = (dir / "device.db").string();
+    options.quiet = true;
+    ASSERT_EQ(Run(options), 0) << "a first run makes the store";
+    // While another writer holds the store every save fails, with an error line.
+    struct Case {
+        const char* scenario;
+        bool strict;
+        int code;
+        bool breach;
+    };
+    const Case cases[] = {
+        {R"({"duration": 20})", false, 0, true},
+        {R"({"duration": 20})", true, 1, true},
+        {R"({"duration": 20, "expect_errors": true})", true, 0, false},
+    };
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(options.storePath.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scenario) + (c.strict ? " --strict" : ""));
+        options.scenarioPath = Write("scenario.json", c.scenario);
+        options.strict = c.strict;
+        EXPECT_EQ(Run(options), c.code) << stderrText;
+        EXPECT_EQ(stdoutText.find("checks: all passed") == std::string::npos, c.breach) << stdoutText;
+        if (c.breach) {
+            EXPECT_NE(stdoutText.find("  - error logged: Saving the key-value store failed: "), std::string::npos)
+                << stdoutText;
+        }
+    }
+    sqlite3_close_v2(other);
+    options.scenarioPath = Write("scenario.json", R"({"duration": 20})");
+    EXPECT_EQ(Run(options), 0) << "once the store is free again, a strict run passes";
+    EXPECT_NE(stdoutText.find("checks: all passed"), std::string::npos) << stdoutText;
 }

@@ -162,3 +162,33 @@ TEST(ShippedScenarios, AConfiguredSdkKeyReachesTheSdkAndNeverTheTrace) {
     }
     EXPECT_TRUE(keyHandedOver);
 }
+
+TEST(ShippedScenarios, TheBannersGetTheFixedChainsWhateverTheFetchBrings) {
+    struct Case {
+        const char* answer;
+        bool fetchedValuesActive;
+    };
+    const Case cases[] = {{"success", true}, {"throttled", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        auto load = sim::ParseScenario(std::string(R"({"duration": 60, "remote_config": {"answer": ")") + c.answer +
+                                           R"(", "values": {"admobAdaptiveBannerIdChain": "unit-a\nunit-b",
+                                                "admobCollapsibleBannerIdChain": "unit-c\nunit-d"}},
+                                            "actions": [{"at": 12, "tap": "mainmenu_play"}]})",
+                                       "chains.json");
+        ASSERT_TRUE(load) << load.error;
+        engine::MemoryKeyValueStore store;
+        const auto result = gamesim::PlaySession(store, *load.scenario);
+        EXPECT_EQ(CountRecords(result->trace, "sdk", "call", "Activate") > 0, c.fetchedValuesActive);
+        bool fixedAdaptive = false;
+        for (const auto& r : result->trace.Records()) {
+            if (r.kind != "sdk" || r.fields.value("sdk", "") != "banner") continue;
+            const std::string args = r.fields["args"].dump();
+            if (args.find("ca-app-pub-6619047352801736/3048576120") != std::string::npos) fixedAdaptive = true;
+            for (const char* fetched : {"unit-a", "unit-b", "unit-c", "unit-d"}) {
+                EXPECT_EQ(args.find(fetched), std::string::npos) << "a fetched chain reached the banners: " << args;
+            }
+        }
+        EXPECT_TRUE(fixedAdaptive);
+    }
+}

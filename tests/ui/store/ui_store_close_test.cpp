@@ -41,13 +41,13 @@ public:
     void WithNothingLoaded() { StartSdkAndOpenTheGate(); }
     void WithAdsRemoved() {
         StartSdkAndOpenTheGate();
-        Load(Format::Interstitial);
+        ASSERT_NO_FATAL_FAILURE(Load(Format::Interstitial));
         Manager().SetRemovedAds(true);
     }
 };
 
 TEST_P(UIStoreCloseWithoutAdTest, VibratesThenPlaysTheButtonSoundAndHidesAtOnce) {
-    (this->*GetParam().arrange)();
+    ASSERT_NO_FATAL_FAILURE((this->*GetParam().arrange)());
     OpenStore();
     scene.closeButton->Click();
 
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, UIStoreCloseWithoutAdTest,
 
 TEST_F(UIStoreCloseTest, WithAnInterstitialTheSoundAndHidingWaitForItToClose) {
     StartSdkAndOpenTheGate();
-    Load(Format::Interstitial);
+    ASSERT_NO_FATAL_FAILURE(Load(Format::Interstitial));
     OpenStore();
 
     size_t vibrationsAtShow = 0;

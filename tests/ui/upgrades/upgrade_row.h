@@ -85,7 +85,8 @@ protected:
     bool PayButtonShown() const { return buttonImage->GetSceneObject().ActiveSelf(); }
 
     // The mediation SDK has started, the start delay is over and `load` says whether an
-    // interstitial is waiting.
+    // interstitial is waiting. Call it in ASSERT_NO_FATAL_FAILURE: a load that cannot be
+    // answered fails this helper only.
     void OpenInterstitialGate(bool load) {
         MAXAdsManager::Instance().Initialize(nullptr);
         mediation.CompleteInitialization();

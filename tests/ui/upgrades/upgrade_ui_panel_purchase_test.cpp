@@ -27,7 +27,7 @@ public:
 };
 
 TEST_P(PayWithoutInterstitialTest, APayClickChargesAndAdvancesAtOnce) {
-    GetParam().setUp(*this);
+    ASSERT_NO_FATAL_FAILURE(GetParam().setUp(*this));
     SetCoins(400);
     auto upgrade = Speed(1);
     panel->Initialise(upgrade);
@@ -56,12 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoInterstitial{"StartDelayRunning", [](UpgradeRowTest&) {}},
                       NoInterstitial{"AdsRemoved",
                                      [](UpgradeRowTest& t) {
-                                         static_cast<PayWithoutInterstitialTest&>(t).OpenInterstitialGate(true);
+                                         ASSERT_NO_FATAL_FAILURE(static_cast<PayWithoutInterstitialTest&>(t).OpenInterstitialGate(true));
                                          AdsUtility::SetRemovedAds(true);
                                      }},
                       NoInterstitial{"NoneLoaded",
                                      [](UpgradeRowTest& t) {
-                                         static_cast<PayWithoutInterstitialTest&>(t).OpenInterstitialGate(false);
+                                         ASSERT_NO_FATAL_FAILURE(static_cast<PayWithoutInterstitialTest&>(t).OpenInterstitialGate(false));
                                      }}),
     [](const ::testing::TestParamInfo<NoInterstitial>& info) { return std::string(info.param.why); });
 
@@ -77,7 +77,7 @@ TEST_F(UpgradeRowTest, APayClickOneUnitShortIsIgnored) {
 }
 
 TEST_F(UpgradeRowTest, WithAnInterstitialTheCapturedPriceIsChargedOnceWhenItCloses) {
-    OpenInterstitialGate(true);
+    ASSERT_NO_FATAL_FAILURE(OpenInterstitialGate(true));
     SetCoins(1000);
     auto upgrade = Speed(1);
     panel->Initialise(upgrade);
@@ -98,7 +98,7 @@ TEST_F(UpgradeRowTest, WithAnInterstitialTheCapturedPriceIsChargedOnceWhenItClos
 }
 
 TEST_F(UpgradeRowTest, TheInterstitialClosingAfterTheRowIsGoneStillCompletesThePurchase) {
-    OpenInterstitialGate(true);
+    ASSERT_NO_FATAL_FAILURE(OpenInterstitialGate(true));
     SetCoins(1000);
     auto upgrade = Speed(1);
     panel->Initialise(upgrade);
