@@ -17,7 +17,7 @@
 #include "platform/engine/clock.h"
 #include "platform/engine/routine.h"
 #include "platform/sdk/mediation_sdk.h"
-#include "startup/singleton_behaviour.h"
+#include "core/singleton_behaviour.h"
 
 // The class-level settings, one set per run. The program may override them from its
 // configuration before the manager initialises; nothing changes them at run time. The SDK
