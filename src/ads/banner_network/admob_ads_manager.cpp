@@ -288,7 +288,7 @@ void AdMobAdsManager::OnCollapsibleBannerAdClosed() {
     collapsibleBannerLoaded = false;
     LoadCollapsibleBannerAdDelayed(kCollapsibleReloadAfterClose);
     if (collapsibleBannerView) collapsibleBannerView->Hide();
-    SetCollapsibleBannerInterval(RemoteConfigController::Settings().collapsibleBannerAd_Interval);
+    SetCollapsibleBannerInterval(RemoteConfigController::Settings().CollapsibleInterval());
 }
 
 // --- showing ------------------------------------------------------------------------------------
@@ -309,7 +309,7 @@ void AdMobAdsManager::UpdateBannerAdVisibility() {
 
 bool AdMobAdsManager::ShowCollapsibleBannerExternal() {
     if (!doneCollapsibleBannerInterval || !collapsibleBannerLoaded) return false;
-    StartRoutine(ShowCollapsibleBannerDelayed(RemoteConfigController::Settings().collapsibleBannerShowDelayTime));
+    StartRoutine(ShowCollapsibleBannerDelayed(RemoteConfigController::Settings().CollapsibleShowDelay()));
     return true;
 }
 
