@@ -4,14 +4,11 @@
 #include "platform/engine/scene_object.h"
 
 void PlayerSkinReward::OnEnable() {
-    PlayerSkinsController::SkinUnlocked().Subscribe(
+    skinUnlocked = PlayerSkinsController::SkinUnlocked().Connect(
         PlayerSkinsController::SkinCallback::Bind<&PlayerSkinReward::OnSkinUnlocked>(this));
 }
 
-void PlayerSkinReward::OnDisable() {
-    PlayerSkinsController::SkinUnlocked().Unsubscribe(
-        PlayerSkinsController::SkinCallback::Bind<&PlayerSkinReward::OnSkinUnlocked>(this));
-}
+void PlayerSkinReward::OnDisable() { skinUnlocked.Disconnect(); }
 
 void PlayerSkinReward::ApplyReward() { PlayerSkinsController::UnlockSkin(skinID, true); }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/engine/connection.h"
 #include "gameplay/player_skin_data.h"
 #include "platform/template/rewards/reward.h"
 
@@ -22,4 +23,5 @@ protected:
 
 private:
     void OnSkinUnlocked(const PlayerSkinData& data);
+    engine::Connection skinUnlocked;  // while enabled; ends with this component
 };

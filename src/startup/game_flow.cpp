@@ -14,8 +14,8 @@
 #include "startup/user_data.h"
 
 // The controllers and the hub stay for the whole run; this component may not (a scene load
-// destroys it). The continuations and the cover's handlers therefore hold a weak reference
-// to it and do nothing once it has gone.
+// destroys it). Its subscriptions are connections it holds, so they end with it; the
+// continuations hold a weak reference to it and do nothing once it has gone.
 
 void GameFlow::OnCreate() {
     engine::Time::SetTargetFrameRate(60);
@@ -30,9 +30,9 @@ void GameFlow::OnCreate() {
         OnFirebaseReady();
     } else {
         engine::Ref<GameFlow> self(this);
-        analytics.OnFirebaseReady.Subscribe(engine::Event<>::Handler::FromCallable(this, [self] {
+        connections.push_back(analytics.OnFirebaseReady.Connect(engine::Event<>::Handler::FromCallable(this, [self] {
             if (self) self.Get()->OnFirebaseReady();
-        }));
+        })));
     }
 
     SubscribeToAdEvents();
@@ -48,25 +48,29 @@ void GameFlow::SubscribeToAdEvents() {
     using Hub = AdsEventManager;
     engine::Ref<GameFlow> self(this);
     // Each lambda has its own type, so one identity serves them all.
-    auto handler = [this](auto body) { return Hub::Callback::FromCallable(this, std::move(body)); };
+    const void* identity = this;
+    auto connect = [this, identity](engine::ConcurrentEvent<>& event, auto body) {
+        connections.push_back(event.Connect(Hub::Callback::FromCallable(identity, std::move(body))));
+    };
 
-    // The impression events need nothing of this component; they are logged for the whole run.
-    Hub::OnInterstitialAdRecordImpression().Subscribe(handler(
-        [] { FirebaseController::Instance().LogEvent("inter_" + AdsPosition::positionInterstitial().value_or("")); }));
-    Hub::OnRewardedAdRecordImpression().Subscribe(handler(
-        [] { FirebaseController::Instance().LogEvent("reward_" + AdsPosition::positionRewarded().value_or("")); }));
-    Hub::OnAppOpenAdReadyToShow().Subscribe(handler([self] {
+    // The impression events need nothing of this component and reach only what lives for the
+    // run; they are logged for the whole run, so they are plain subscriptions.
+    Hub::OnInterstitialAdRecordImpression().Subscribe(Hub::Callback::FromCallable(
+        identity, [] { FirebaseController::Instance().LogEvent("inter_" + AdsPosition::positionInterstitial().value_or("")); }));
+    Hub::OnRewardedAdRecordImpression().Subscribe(Hub::Callback::FromCallable(
+        identity, [] { FirebaseController::Instance().LogEvent("reward_" + AdsPosition::positionRewarded().value_or("")); }));
+    connect(Hub::OnAppOpenAdReadyToShow(), [self] {
         if (!self) return;
         const engine::Ref<LoadingView>& cover = self->loadingView;
         if (cover && !cover->IsShowing()) cover->Open();
-    }));
-    Hub::OnAppOpenAdClosed().Subscribe(handler([self] {
+    });
+    connect(Hub::OnAppOpenAdClosed(), [self] {
         if (!self) return;
         const engine::Ref<LoadingView>& cover = self->loadingView;
         if (cover && cover->IsShowing()) cover->Close();
-    }));
-    Hub::OnRewardedAdsNotReadyCauseLoading().Subscribe(handler([] {}));
-    Hub::OnRewardedAdsNotReadyCauseNoInternet().Subscribe(handler([] {}));
+    });
+    connect(Hub::OnRewardedAdsNotReadyCauseLoading(), [] {});
+    connect(Hub::OnRewardedAdsNotReadyCauseNoInternet(), [] {});
 }
 
 void GameFlow::OnFirebaseReady() {
@@ -86,7 +90,7 @@ void GameFlow::OnRemoteConfigFetched(bool /*result*/) {
     settings.admobAdaptiveBannerIdChain = kAdaptiveBannerIdChain;
     settings.admobCollapsibleBannerIdChain = kCollapsibleBannerIdChain;
     AdsUtility::InitializeBanner(settings.admobAdaptiveBannerIdChain, settings.admobCollapsibleBannerIdChain,
-                                 settings.admobChainReloadDelayed);
+                                 settings.ChainReloadDelay());
 }
 
 void GameFlow::SaveData() {

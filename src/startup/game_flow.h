@@ -3,7 +3,10 @@
 // SDKs in their order, wires the ad event hub to analytics and to the loading cover, opens
 // the cover, and saves on pause and quit.
 
+#include <vector>
+
 #include "platform/engine/component.h"
+#include "platform/engine/connection.h"
 #include "platform/engine/object.h"
 #include "startup/loading_view.h"
 
@@ -34,4 +37,7 @@ private:
     void OnFirebaseReady();
     void OnRemoteConfigFetched(bool result);
     void SubscribeToAdEvents();
+
+    // To the hub and the analytics controller; they end with this component.
+    std::vector<engine::Connection> connections;
 };

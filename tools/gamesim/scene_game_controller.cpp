@@ -26,7 +26,7 @@ void SceneGameController::OnCreate() {
     tmpl::LevelLoader::SetWorldBuilder([self](int worldIndex) {
         if (self) self->BuildWorld(worldIndex);
     });
-    tmpl::LevelLoader::OnWorldLoaded().Subscribe(WorldLoadedHandler::Bind<&SceneGameController::OnWorldLoaded>(this));
+    worldLoaded = tmpl::LevelLoader::OnWorldLoaded().Connect(WorldLoadedHandler::Bind<&SceneGameController::OnWorldLoaded>(this));
 
     engine::SceneObject& playerObject = GetSceneObject().GetEngine().CreateObject("Player");
     playerObject.SetLayer(tmpl::PhysicsLayers::Character);
@@ -37,9 +37,7 @@ void SceneGameController::OnCreate() {
     tmpl::PageController::ShowPage<UIMainMenu>();
 }
 
-void SceneGameController::OnDestroy() {
-    tmpl::LevelLoader::OnWorldLoaded().Unsubscribe(WorldLoadedHandler::Bind<&SceneGameController::OnWorldLoaded>(this));
-}
+void SceneGameController::OnDestroy() { worldLoaded.Disconnect(); }
 
 // There is one world; whichever index is current, it is this one.
 void SceneGameController::BuildWorld(int /*worldIndex*/) {

@@ -7,6 +7,7 @@
 #include "gamesim/scene_world.h"
 #include "gameplay/player_skins_controller.h"
 #include "platform/engine/component.h"
+#include "platform/engine/connection.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/template/characters/player_behavior.h"
@@ -40,6 +41,7 @@ private:
 
     engine::Ref<tmpl::PlayerBehavior> player;
     std::unique_ptr<SceneWorld> world;
+    engine::Connection worldLoaded;  // ends with the controller
 };
 
 }  // namespace gamesim

@@ -48,12 +48,10 @@ void SceneSkeletonBrain::OnCreate() {
     }
     machine.AddState(State::Idle, std::make_unique<SkeletonIdleState>(*skeleton.Get()));
     machine.AddState(State::Chasing, std::make_unique<ChaseState>(*skeleton.Get()));
-    skeleton->OnDied().Subscribe(DiedHandler::Bind<&SceneSkeletonBrain::OnDied>(this));
+    died = skeleton->OnDied().Connect(DiedHandler::Bind<&SceneSkeletonBrain::OnDied>(this));
 }
 
-void SceneSkeletonBrain::OnDestroy() {
-    if (skeleton) skeleton->OnDied().Unsubscribe(DiedHandler::Bind<&SceneSkeletonBrain::OnDied>(this));
-}
+void SceneSkeletonBrain::OnDestroy() { died.Disconnect(); }
 
 // The catalogue activates a pooled skeleton just before it spawns it: a new life begins.
 void SceneSkeletonBrain::OnEnable() {

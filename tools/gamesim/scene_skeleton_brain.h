@@ -4,6 +4,7 @@
 
 #include "gameplay/skeleton_enemy_behavior.h"
 #include "platform/engine/component.h"
+#include "platform/engine/connection.h"
 #include "platform/engine/object.h"
 #include "platform/template/animation/animator.h"
 #include "platform/template/characters/state_machine.h"
@@ -42,6 +43,7 @@ private:
     bool riseParticlePlayed = false;
     double nextBlowAt = 0.0;
     int blows = 0;
+    engine::Connection died;  // to the skeleton; ends with the brain
 };
 
 }  // namespace gamesim

@@ -24,14 +24,12 @@ void SceneUpgradesList::OnCreate() {
                                std::to_string(database.Upgrades().size()) + " upgrades; the extra ones are not shown",
                            this);
     }
-    for (SceneUpgrade* upgrade : Listed()) upgrade->Upgraded().Subscribe(UpgradedHandler::Bind<&SceneUpgradesList::OnUpgraded>(this));
-}
-
-void SceneUpgradesList::OnDestroy() {
     for (SceneUpgrade* upgrade : Listed()) {
-        upgrade->Upgraded().Unsubscribe(UpgradedHandler::Bind<&SceneUpgradesList::OnUpgraded>(this));
+        upgraded.push_back(upgrade->Upgraded().Connect(UpgradedHandler::Bind<&SceneUpgradesList::OnUpgraded>(this)));
     }
 }
+
+void SceneUpgradesList::OnDestroy() { upgraded.clear(); }
 
 void SceneUpgradesList::OnEnable() {
     const auto& upgrades = database.Upgrades();

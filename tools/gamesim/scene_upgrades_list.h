@@ -7,6 +7,7 @@
 
 #include "gamesim/scene_upgrade.h"
 #include "platform/engine/component.h"
+#include "platform/engine/connection.h"
 #include "platform/engine/object.h"
 #include "ui/upgrades/global_upgrades_database.h"
 #include "ui/upgrades/upgrade_ui_panel.h"
@@ -29,6 +30,7 @@ protected:
 private:
     void OnUpgraded(SceneUpgrade& upgrade);
     std::vector<SceneUpgrade*> Listed() const;
+    std::vector<engine::Connection> upgraded;  // one per listed upgrade; they end with the list
 };
 
 }  // namespace gamesim

@@ -5,8 +5,8 @@
 // Subscribing is safe from any thread; a notification runs its callbacks on the caller's
 // thread, in subscription order, over the list it loaded when it began (a subscription made
 // meanwhile counts from the next notification). Every raiser in the game raises on the main
-// thread. The hub's lists are made at their first use, which the game flow's start-up
-// subscriptions make on the main thread.
+// thread. The hub's lists are made at their first use in a run, which may come from any
+// thread (class-level state is created under a lock).
 
 #include "platform/engine/concurrent_event.h"
 #include "platform/engine/delegate.h"

@@ -14,12 +14,10 @@ void CollapsibleBannerTrigger::OnCreate() {
         volume =
             engine::Ref<engine::TriggerVolume>(own ? own : &GetSceneObject().AddComponent<engine::TriggerVolume>());
     }
-    volume->onExit.Subscribe(ExitHandler::Bind<&CollapsibleBannerTrigger::OnTriggerExit>(this));
+    triggerExit = volume->onExit.Connect(ExitHandler::Bind<&CollapsibleBannerTrigger::OnTriggerExit>(this));
 }
 
-void CollapsibleBannerTrigger::OnDestroy() {
-    if (volume) volume->onExit.Unsubscribe(ExitHandler::Bind<&CollapsibleBannerTrigger::OnTriggerExit>(this));
-}
+void CollapsibleBannerTrigger::OnDestroy() { triggerExit.Disconnect(); }
 
 void CollapsibleBannerTrigger::OnTriggerExit(engine::SceneObject& other) {
     if (other.GetLayer() != tmpl::PhysicsLayers::Character) return;

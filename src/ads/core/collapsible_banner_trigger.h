@@ -2,6 +2,7 @@
 // A trigger placed in the world: when a character walks out of it, the collapsible banner is
 // asked for. Objects on other layers, and entering it, change nothing.
 
+#include "platform/engine/connection.h"
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 #include "platform/engine/scene_object.h"
@@ -17,4 +18,7 @@ public:
 protected:
     void OnCreate() override;
     void OnDestroy() override;
+
+private:
+    engine::Connection triggerExit;  // to the volume; ends with this component
 };

@@ -42,12 +42,10 @@ void UIInventory::OnCreate() {
     for (const auto& row : list->Rows()) {
         if (row) WireRow(*row.Get());
     }
-    list->OnRowCreated().Subscribe(RowHandler::Bind<&UIInventory::WireRow>(this));
+    rowCreated = list->OnRowCreated().Connect(RowHandler::Bind<&UIInventory::WireRow>(this));
 }
 
-void UIInventory::OnDestroy() {
-    if (list) list->OnRowCreated().Unsubscribe(RowHandler::Bind<&UIInventory::WireRow>(this));
-}
+void UIInventory::OnDestroy() { rowCreated.Disconnect(); }
 
 void UIInventory::WireRow(tmpl::InventoryRow& row) {
     row.SellButton().AddClickListener(

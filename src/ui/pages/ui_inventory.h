@@ -3,6 +3,7 @@
 // at a time, or all at three times the price for a rewarded ad). Every sale but the one for
 // a rewarded ad goes through an interstitial first; so does closing the page.
 
+#include "platform/engine/connection.h"
 #include "platform/engine/object.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/ui/button.h"
@@ -44,4 +45,5 @@ private:
     void OnSellAllForAdRewarded();
     void OnRowSellAdClosed(tmpl::InventoryRow& row);
     void WireRow(tmpl::InventoryRow& row);
+    engine::Connection rowCreated;  // to the list; ends with this page
 };

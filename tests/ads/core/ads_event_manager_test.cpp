@@ -176,3 +176,28 @@ TEST_F(AdsEventManagerTest, SubscriptionsFromManyThreadsAtOnceAreAllKept) {
     for (int n = 0; n < kThreads * kPerThread; ++n) ASSERT_EQ(hits[n].load(), 1) << "subscription " << n;
     EXPECT_EQ(removedHits.load(), 0);
 }
+
+namespace {
+
+// The first touch of the hub in a run may come from an SDK thread: racing first uses all land
+// in the one list of this run.
+TEST_F(AdsEventManagerTest, TheFirstSubscriptionsOfARunMayRaceFromManyThreads) {
+    constexpr int kThreads = 6;
+    for (int run = 0; run < 100; ++run) {
+        RestartApp();
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        int tags[kThreads];
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                while (!go.load()) std::this_thread::yield();
+                Hub::OnInterstitialAdClosed().Subscribe(Hub::Callback::FromCallable(&tags[t], [] {}));
+            });
+        }
+        go = true;
+        for (auto& thread : threads) thread.join();
+        ASSERT_EQ(Hub::OnInterstitialAdClosed().Count(), static_cast<size_t>(kThreads)) << "run " << run;
+    }
+}
+
+}  // namespace

@@ -29,13 +29,11 @@ namespace tmpl {
 void PlayerBehavior::OnStart() {
     PlayerSkinSource& skins = PlayerSkinSource::Current();
     if (skins.activeSkinModel) SetCharacterGraphics(skins.activeSkinModel());
-    skins.skinSelected.Subscribe(engine::Event<const engine::Prefab&>::Handler::Bind<&PlayerBehavior::OnSkinSelected>(this));
-}
-
-void PlayerBehavior::OnDestroy() {
-    PlayerSkinSource::Current().skinSelected.Unsubscribe(
+    skinSelected_ = skins.skinSelected.Connect(
         engine::Event<const engine::Prefab&>::Handler::Bind<&PlayerBehavior::OnSkinSelected>(this));
 }
+
+void PlayerBehavior::OnDestroy() { skinSelected_.Disconnect(); }
 
 void PlayerBehavior::SetCharacterGraphics(const engine::Prefab& model) {
     engine::Engine& engine = GetSceneObject().GetEngine();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/engine/connection.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/math.h"
@@ -50,6 +51,7 @@ private:
 
     std::vector<Hit> hits_;
     engine::Ref<engine::SceneObject> graphics_;
+    engine::Connection skinSelected_;  // to the skin source; ends with this component
 };
 
 }  // namespace tmpl

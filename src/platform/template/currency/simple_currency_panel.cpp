@@ -13,7 +13,7 @@ using Handler = Currency::AmountChanged::Handler;
 void SimpleCurrencyPanel::Initialise() {
     StopListening();
     currency_ = &CurrencyStore::GetCurrency(currencyType);
-    currency_->OnAmountChanged().Subscribe(Handler::Bind<&SimpleCurrencyPanel::OnAmountChanged>(this));
+    amountChanged_ = currency_->OnAmountChanged().Connect(Handler::Bind<&SimpleCurrencyPanel::OnAmountChanged>(this));
     if (iconImage) iconImage->sprite = currency_->Icon();
     Redraw();
 }
@@ -34,8 +34,7 @@ void SimpleCurrencyPanel::Redraw() {
 }
 
 void SimpleCurrencyPanel::StopListening() {
-    if (!currency_) return;
-    currency_->OnAmountChanged().Unsubscribe(Handler::Bind<&SimpleCurrencyPanel::OnAmountChanged>(this));
+    amountChanged_.Disconnect();
     currency_ = nullptr;
 }
 

@@ -2,6 +2,7 @@
 // A small panel that shows the balance of one currency (the coins panel of a page): its icon
 // and its amount in the compact form, kept up to date while initialised.
 
+#include "platform/engine/connection.h"
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 #include "platform/engine/ui/image.h"
@@ -37,6 +38,7 @@ private:
 
     Currency* currency_ = nullptr;
     std::string shownText_;
+    engine::Connection amountChanged_;  // to the shown currency; ends with this panel
 };
 
 }  // namespace tmpl

@@ -35,7 +35,7 @@ void InventoryRow::SetResource(CurrencyType type) {
     StopListening();
     type_ = type;
     currency_ = &CurrencyStore::GetCurrency(type);
-    currency_->OnAmountChanged().Subscribe(Handler::Bind<&InventoryRow::OnAmountChanged>(this));
+    amountChanged_ = currency_->OnAmountChanged().Connect(Handler::Bind<&InventoryRow::OnAmountChanged>(this));
     selectedCount_ = 0;
     if (iconImage) iconImage->sprite = currency_->Icon();
     Redraw();
@@ -70,8 +70,7 @@ void InventoryRow::Redraw() {
 }
 
 void InventoryRow::StopListening() {
-    if (!currency_) return;
-    currency_->OnAmountChanged().Unsubscribe(Handler::Bind<&InventoryRow::OnAmountChanged>(this));
+    amountChanged_.Disconnect();
     currency_ = nullptr;
 }
 

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/engine/connection.h"
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 #include "platform/engine/ui/button.h"
@@ -59,6 +60,7 @@ private:
     Currency* currency_ = nullptr;
     CurrencyType type_ = CurrencyType::Coins;
     int selectedCount_ = 0;
+    engine::Connection amountChanged_;  // to the shown currency; ends with this row
 };
 
 }  // namespace tmpl
