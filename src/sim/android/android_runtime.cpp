@@ -42,7 +42,7 @@ std::string ArgText(const RecordedArg& arg) {
 }
 
 [[noreturn]] void Throw(std::string_view javaClass, const std::string& detail) {
-    throw JavaException(std::string(javaClass) + ": " + detail);
+    throw JavaException(std::string(javaClass), detail, {});
 }
 
 [[noreturn]] void IllegalArgument(const std::string& detail) {

@@ -1,0 +1,38 @@
+#include "sim/jvm/stand_in_java_vm.h"
+
+#include <vector>
+
+namespace sim {
+
+const char* StandInAndroidJar() { return STAND_IN_ANDROID_JAR; }
+
+const JavaVmStart& StandInJavaVm(bool checkJni) {
+    static const JavaVmStart start = [checkJni] {
+        JavaVmStart result;
+        std::vector<std::string> texts = {
+            std::string("-Djava.class.path=") + StandInAndroidJar(),
+            // The VM leaves SIGINT, SIGTERM and SIGQUIT to the program; it still uses SIGSEGV and
+            // others itself, and chains to handlers installed before it (a sanitizer's).
+            "-Xrs",
+            // A few small objects: a small heap and one collector thread are plenty.
+            "-Xmx64m", "-XX:+UseSerialGC"};
+        if (checkJni) texts.push_back("-Xcheck:jni");
+        std::vector<JavaVMOption> options;
+        for (std::string& text : texts) options.push_back(JavaVMOption{text.data(), nullptr});
+        JavaVMInitArgs args{};
+        args.version = JNI_VERSION_1_8;
+        args.nOptions = static_cast<jint>(options.size());
+        args.options = options.data();
+        args.ignoreUnrecognized = JNI_FALSE;
+        JNIEnv* env = nullptr;
+        const jint status = JNI_CreateJavaVM(&result.vm, reinterpret_cast<void**>(&env), &args);
+        if (status != JNI_OK) {
+            result.vm = nullptr;
+            result.error = "the Java VM did not start (JNI_CreateJavaVM returned " + std::to_string(status) + ")";
+        }
+        return result;
+    }();
+    return start;
+}
+
+}  // namespace sim
