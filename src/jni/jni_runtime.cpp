@@ -249,6 +249,7 @@ jfieldID JniRuntime::StaticField(JNIEnv* env, jclass cls, std::string_view name,
         missing();
     }
     const jint modifiers = env->CallIntMethod(field, fieldGetModifiers_);
+    ThrowIfPending(env);
     auto type = static_cast<jclass>(env->CallObjectMethod(field, fieldGetType_));
     ThrowIfPending(env);
     const bool fits = kind == FieldKind::Int ? env->IsSameObject(type, intClass_) == JNI_TRUE
@@ -313,6 +314,7 @@ jobject JniRuntime::Invoke(CallKind kind, jclass cls, jobject self, std::string_
                 jlongArray array = env->NewLongArray(static_cast<jsize>(v.size()));
                 ThrowIfPending(env);
                 env->SetLongArrayRegion(array, 0, static_cast<jsize>(v.size()), reinterpret_cast<const jlong*>(v.data()));
+                ThrowIfPending(env);
                 values[i].l = array;
                 break;
             }
@@ -321,6 +323,7 @@ jobject JniRuntime::Invoke(CallKind kind, jclass cls, jobject self, std::string_
                 jintArray array = env->NewIntArray(static_cast<jsize>(v.size()));
                 ThrowIfPending(env);
                 env->SetIntArrayRegion(array, 0, static_cast<jsize>(v.size()), reinterpret_cast<const jint*>(v.data()));
+                ThrowIfPending(env);
                 values[i].l = array;
                 break;
             }
@@ -363,6 +366,7 @@ jmethodID JniRuntime::FindMethod(JNIEnv* env, jclass cls, std::string_view name,
     const jsize count = env->GetArrayLength(methods);
     for (jsize i = 0; i < count; ++i) {
         jobject method = env->GetObjectArrayElement(methods, i);
+        ThrowIfPending(env);
         auto methodName = static_cast<jstring>(env->CallObjectMethod(method, methodGetName_));
         ThrowIfPending(env);
         const bool named = Utf8(env, methodName) == name;
@@ -372,8 +376,11 @@ jmethodID JniRuntime::FindMethod(JNIEnv* env, jclass cls, std::string_view name,
             continue;
         }
         const bool isStatic = (env->CallIntMethod(method, methodGetModifiers_) & kStaticModifier) != 0;
+        ThrowIfPending(env);
         const bool bridge = env->CallBooleanMethod(method, isBridge_) == JNI_TRUE;
+        ThrowIfPending(env);
         auto returned = static_cast<jclass>(env->CallObjectMethod(method, getReturnType_));
+        ThrowIfPending(env);
         auto parameters = static_cast<jobjectArray>(env->CallObjectMethod(method, getParameterTypes_));
         ThrowIfPending(env);
         const bool returnFits = kind == CallKind::Void ? env->IsSameObject(returned, voidClass_) == JNI_TRUE
@@ -384,6 +391,7 @@ jmethodID JniRuntime::FindMethod(JNIEnv* env, jclass cls, std::string_view name,
                     env->GetArrayLength(parameters) == static_cast<jsize>(args.size());
         for (size_t k = 0; fits && k < args.size(); ++k) {
             auto parameter = static_cast<jclass>(env->GetObjectArrayElement(parameters, static_cast<jsize>(k)));
+            ThrowIfPending(env);
             fits = Fits(env, parameter, args[k], values[k]);
             env->DeleteLocalRef(parameter);
         }
@@ -399,7 +407,9 @@ jmethodID JniRuntime::FindMethod(JNIEnv* env, jclass cls, std::string_view name,
     const auto atLeastAsSpecific = [&](const Candidate& a, const Candidate& b) {
         for (size_t k = 0; k < args.size(); ++k) {
             auto pa = static_cast<jclass>(env->GetObjectArrayElement(a.parameters, static_cast<jsize>(k)));
+            ThrowIfPending(env);
             auto pb = static_cast<jclass>(env->GetObjectArrayElement(b.parameters, static_cast<jsize>(k)));
+            ThrowIfPending(env);
             const bool assignable = env->IsAssignableFrom(pa, pb) == JNI_TRUE;
             env->DeleteLocalRef(pa);
             env->DeleteLocalRef(pb);
@@ -438,9 +448,12 @@ bool JniRuntime::Fits(JNIEnv* env, jclass parameter, const JavaArg& arg, const j
         case JavaType::LongArray: return env->IsAssignableFrom(longArrayClass_, parameter) == JNI_TRUE;
         case JavaType::IntArray: return env->IsAssignableFrom(intArrayClass_, parameter) == JNI_TRUE;
         case JavaType::String: return env->IsAssignableFrom(stringClass_, parameter) == JNI_TRUE;
-        case JavaType::Object:
+        case JavaType::Object: {
             if (value.l != nullptr) return env->IsInstanceOf(value.l, parameter) == JNI_TRUE;
-            return env->CallBooleanMethod(parameter, isPrimitive_) == JNI_FALSE;
+            const bool primitive = env->CallBooleanMethod(parameter, isPrimitive_) == JNI_TRUE;
+            ThrowIfPending(env);
+            return !primitive;
+        }
     }
     return false;
 }

@@ -64,10 +64,14 @@ void JvmPhone::FailCall(const std::string& method, const std::string& exceptionC
                         int times) {
     JNIEnv* env = java_->Env();
     Locals locals(env);
-    jstring texts[] = {NewJavaString(env, method), NewJavaString(env, exceptionClass), NewJavaString(env, message)};
-    java_->ThrowIfPending(env);
-    CallPhone("failCall", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V", texts[0], texts[1], texts[2],
-              static_cast<jint>(times));
+    const auto text = [&](const std::string& value) {
+        jstring made = NewJavaString(env, value);
+        java_->ThrowIfPending(env);
+        return made;
+    };
+    jstring methodText = text(method), classText = text(exceptionClass), messageText = text(message);
+    CallPhone("failCall", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V", methodText, classText,
+              messageText, static_cast<jint>(times));
 }
 
 void JvmPhone::ClearFailures() { CallPhone("clearFailures", "()V"); }
@@ -90,6 +94,7 @@ std::vector<std::string> JvmPhone::Strings(const char* method) {
     const jsize count = env->GetArrayLength(array);
     for (jsize i = 0; i < count; ++i) {
         auto text = static_cast<jstring>(env->GetObjectArrayElement(array, i));
+        java_->ThrowIfPending(env);
         texts.push_back(platform::jni::Utf8(env, text));
         env->DeleteLocalRef(text);
     }
