@@ -1,5 +1,5 @@
 # The dependency rule between layers: game code includes platform headers only (never sim,
-# tools or tests), and platform and sim never include game code. Run by CTest.
+# the JNI back-end, tools or tests), and platform, sim and the JNI back-end never include game code. Run by CTest.
 set(GAME_DIRS startup remote_config analytics ads gameplay ui device)
 set(failures "")
 
@@ -16,9 +16,10 @@ function(check_dir dir pattern what)
 endfunction()
 
 foreach(dir IN LISTS GAME_DIRS)
-  check_dir(${dir} "(sim|gamesim|support)/" "game code includes platform headers only")
+  check_dir(${dir} "(sim|gamesim|support|jni)/" "game code includes platform headers only")
 endforeach()
-foreach(dir platform sim)
+check_dir(jni "(sim|gamesim|support)/" "the JNI back-end sits on platform only")
+foreach(dir platform sim jni)
   foreach(game IN LISTS GAME_DIRS)
     check_dir(${dir} "${game}/" "${dir} must not depend on game code")
   endforeach()

@@ -2,6 +2,15 @@
 
 #include <vector>
 
+// Under AddressSanitizer (read only by a sanitizer build): the VM uses SIGSEGV itself (null
+// checks, safepoints, stack banging) and, as its documentation says of signal chaining, hands on
+// the faults that are not its own to the handler installed before it, the sanitizer's. That
+// needs the sanitizer to let the VM install its handler. And the VM never frees what it keeps
+// until the process ends (nor do the JDK's zip libraries reading the jar), which the leak
+// checker would otherwise report.
+extern "C" const char* __asan_default_options() { return "allow_user_segv_handler=1"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libjvm.so\nleak:libzip.so\nleak:libz.so\n"; }
+
 namespace sim {
 
 const char* StandInAndroidJar() { return STAND_IN_ANDROID_JAR; }
