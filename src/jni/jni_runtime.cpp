@@ -300,6 +300,19 @@ void JniRuntime::CallVoidMethod(const JavaObject& target, std::string_view metho
     Invoke(CallKind::Void, nullptr, self, method, args);
 }
 
+// A new local Java array of the values: long[] or int[].
+template <typename Value, typename Array, typename Element>
+Array JniRuntime::NewArray(JNIEnv* env, std::span<const Value> values, Array (JNIEnv::*make)(jsize),
+                           void (JNIEnv::*fill)(Array, jsize, jsize, const Element*)) const {
+    static_assert(sizeof(Value) == sizeof(Element));
+    const auto size = static_cast<jsize>(values.size());
+    Array array = (env->*make)(size);
+    ThrowIfPending(env);
+    (env->*fill)(array, 0, size, reinterpret_cast<const Element*>(values.data()));
+    ThrowIfPending(env);
+    return array;
+}
+
 // Runs inside the caller's local frame; the result is a local reference of that frame.
 jobject JniRuntime::Invoke(CallKind kind, jclass cls, jobject self, std::string_view method, const JavaArgs& args) {
     JNIEnv* env = Env();
@@ -309,24 +322,14 @@ jobject JniRuntime::Invoke(CallKind kind, jclass cls, jobject self, std::string_
         switch (args[i].Type()) {
             case JavaType::Long: values[i].j = std::get<int64_t>(arg); break;
             case JavaType::Int: values[i].i = std::get<int32_t>(arg); break;
-            case JavaType::LongArray: {
-                const auto v = std::get<std::span<const int64_t>>(arg);
-                jlongArray array = env->NewLongArray(static_cast<jsize>(v.size()));
-                ThrowIfPending(env);
-                env->SetLongArrayRegion(array, 0, static_cast<jsize>(v.size()), reinterpret_cast<const jlong*>(v.data()));
-                ThrowIfPending(env);
-                values[i].l = array;
+            case JavaType::LongArray:
+                values[i].l = NewArray(env, std::get<std::span<const int64_t>>(arg), &JNIEnv::NewLongArray,
+                                       &JNIEnv::SetLongArrayRegion);
                 break;
-            }
-            case JavaType::IntArray: {
-                const auto v = std::get<std::span<const int32_t>>(arg);
-                jintArray array = env->NewIntArray(static_cast<jsize>(v.size()));
-                ThrowIfPending(env);
-                env->SetIntArrayRegion(array, 0, static_cast<jsize>(v.size()), reinterpret_cast<const jint*>(v.data()));
-                ThrowIfPending(env);
-                values[i].l = array;
+            case JavaType::IntArray:
+                values[i].l = NewArray(env, std::get<std::span<const int32_t>>(arg), &JNIEnv::NewIntArray,
+                                       &JNIEnv::SetIntArrayRegion);
                 break;
-            }
             case JavaType::String:
                 values[i].l = NewJavaString(env, std::get<std::string_view>(arg));
                 ThrowIfPending(env);

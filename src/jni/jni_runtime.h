@@ -5,6 +5,7 @@
 #include <jni.h>
 
 #include <atomic>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -81,6 +82,9 @@ private:
     jobject Invoke(CallKind kind, jclass cls, jobject self, std::string_view method, const javabridge::JavaArgs& args);
     jmethodID FindMethod(JNIEnv* env, jclass cls, std::string_view name, CallKind kind,
                          const javabridge::JavaArgs& args, const jvalue* values) const;
+    template <typename Value, typename Array, typename Element>
+    Array NewArray(JNIEnv* env, std::span<const Value> values, Array (JNIEnv::*make)(jsize),
+                   void (JNIEnv::*fill)(Array, jsize, jsize, const Element*)) const;
     bool Fits(JNIEnv* env, jclass parameter, const javabridge::JavaArg& arg, const jvalue& value) const;
     std::string ClassName(JNIEnv* env, jclass cls) const;
     std::string Signature(JNIEnv* env, const javabridge::JavaArgs& args, const jvalue* values) const;

@@ -16,13 +16,16 @@ constexpr const char* kPhoneClass = "com.survivalgame.sim.StandInPhone";
 // The locals of one call from the main thread, which never returns to Java to free them.
 class Locals {
 public:
-    explicit Locals(JNIEnv* env) : env_(env) { env_->PushLocalFrame(8); }
-    ~Locals() { env_->PopLocalFrame(nullptr); }
+    explicit Locals(JNIEnv* env) : env_(env), pushed_(env->PushLocalFrame(8) == 0) {}
+    ~Locals() {
+        if (pushed_) env_->PopLocalFrame(nullptr);
+    }
     Locals(const Locals&) = delete;
     Locals& operator=(const Locals&) = delete;
 
 private:
     JNIEnv* env_;
+    bool pushed_;
 };
 
 JavaVM* StartedVm(bool checkJni) {

@@ -10,6 +10,12 @@
 // checker would otherwise report.
 extern "C" const char* __asan_default_options() { return "allow_user_segv_handler=1"; }
 extern "C" const char* __lsan_default_suppressions() { return "leak:libjvm.so\nleak:libzip.so\nleak:libz.so\n"; }
+// Under ThreadSanitizer: the VM orders its threads with its own atomics and fences, which the
+// sanitizer cannot see, so what it does inside itself would read as races. Our own code stays
+// checked.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libjvm.so\nrace:libjvm.so\n";
+}
 
 namespace sim {
 
