@@ -151,20 +151,19 @@ JNIEnv* JniRuntime::Env() {
     return env;
 }
 
-JavaClass JniRuntime::IssueClass(JNIEnv* env, jobject local) {
-    if (local == nullptr) return {};
+JavaRefId JniRuntime::NewGlobal(JNIEnv* env, jobject local, std::atomic<int>& issued) {
     jobject global = env->NewGlobalRef(local);
     if (global == nullptr) throw JavaException("the Java VM has no room for another global reference");
-    ++classesIssued_;
-    return AdoptClass(reinterpret_cast<JavaRefId>(global));
+    ++issued;
+    return reinterpret_cast<JavaRefId>(global);
+}
+
+JavaClass JniRuntime::IssueClass(JNIEnv* env, jobject local) {
+    return local != nullptr ? AdoptClass(NewGlobal(env, local, classesIssued_)) : JavaClass();
 }
 
 JavaObject JniRuntime::IssueObject(JNIEnv* env, jobject local) {
-    if (local == nullptr) return {};
-    jobject global = env->NewGlobalRef(local);
-    if (global == nullptr) throw JavaException("the Java VM has no room for another global reference");
-    ++objectsIssued_;
-    return AdoptObject(reinterpret_cast<JavaRefId>(global));
+    return local != nullptr ? AdoptObject(NewGlobal(env, local, objectsIssued_)) : JavaObject();
 }
 
 void JniRuntime::Release(JavaRefKind kind, JavaRefId ref) noexcept {

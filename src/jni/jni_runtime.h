@@ -73,6 +73,8 @@ private:
     void Release(javabridge::JavaRefKind kind, javabridge::JavaRefId ref) noexcept override;
 
     JNIEnv* AttachedEnv() noexcept;  // null when the thread cannot be attached
+    // Handles holding a new global reference to `local`; empty for null.
+    javabridge::JavaRefId NewGlobal(JNIEnv* env, jobject local, std::atomic<int>& issued);
     javabridge::JavaClass IssueClass(JNIEnv* env, jobject local);
     javabridge::JavaObject IssueObject(JNIEnv* env, jobject local);
     jobject CheckedReference(const javabridge::JavaRuntime* owner, javabridge::JavaRefId ref, std::string_view what) const;

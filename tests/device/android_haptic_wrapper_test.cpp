@@ -11,7 +11,7 @@
 #include "platform/template/vibration/vibration_module.h"
 #include "sim/android/android_runtime.h"
 #include "support/engine_fixture.h"
-#include "test_phone.h"
+#include "support/test_phone.h"
 
 namespace {
 

@@ -142,49 +142,18 @@ struct Refusal {
     std::string message;  // part of the exception's message
 };
 
+// What the stand-in runtime refuses alike is in tests/sim/android; these are the JNI back-end's own.
 TEST_F(JniRuntimeTest, RefusesWhatDoesNotExistOrDoesNotFitNamingIt) {
     const std::vector<Refusal> cases = {
-        {"unknown class", [](JniRuntimeTest& t) { t.Java().FindClass("android.os.Nothing"); },
-         "java.lang.ClassNotFoundException", "android.os.Nothing"},
         {"a JNI name instead of a binary one", [](JniRuntimeTest& t) { t.Java().FindClass("android/os/Build$VERSION"); },
          "java.lang.ClassNotFoundException", "android/os/Build$VERSION"},
-        {"unknown static field", [](JniRuntimeTest& t) {
-             JavaClass version = t.Java().FindClass("android.os.Build$VERSION");
-             t.Java().GetStaticIntField(version, "RELEASE_LEVEL");
-         }, "java.lang.NoSuchFieldError", "no static int field RELEASE_LEVEL in android.os.Build$VERSION"},
-        {"int field read as object", [](JniRuntimeTest& t) {
-             JavaClass version = t.Java().FindClass("android.os.Build$VERSION");
-             t.Java().GetStaticObjectField(version, "SDK_INT");
-         }, "java.lang.NoSuchFieldError", "no static object field SDK_INT"},
-        {"object field read as int", [](JniRuntimeTest& t) {
-             JavaClass player = t.Java().FindClass(kPlayerClassName);
-             t.Java().GetStaticIntField(player, "currentActivity");
-         }, "java.lang.NoSuchFieldError", "no static int field currentActivity"},
-        {"unknown static method", [](JniRuntimeTest& t) {
-             JavaClass effect = t.Java().FindClass(kEffect);
-             t.Java().CallStaticObjectMethod(effect, "createPredefined", {JavaArg::Int(0)});
-         }, "java.lang.NoSuchMethodError", "no static method createPredefined(int) returning an object in android.os.VibrationEffect"},
-        {"an int where the method takes a long", [](JniRuntimeTest& t) {
-             JavaClass effect = t.Java().FindClass(kEffect);
-             t.Java().CallStaticObjectMethod(effect, "createOneShot", {JavaArg::Int(50), JavaArg::Int(1)});
-         }, "java.lang.NoSuchMethodError", "createOneShot(int, int)"},
         {"an instance method called statically", [](JniRuntimeTest& t) {
              JavaClass vibrator = t.Java().FindClass("android.os.Vibrator");
              t.Java().CallStaticObjectMethod(vibrator, "hasVibrator", {});
          }, "java.lang.NoSuchMethodError", "no static method hasVibrator()"},
-        {"an object that is no effect", [](JniRuntimeTest& t) {
-             JavaObject vibrator = t.Vibrator();
-             t.Java().CallVoidMethod(vibrator, "vibrate", {JavaArg::Object(vibrator)});
-         }, "java.lang.NoSuchMethodError", "no void method vibrate(android.os.Vibrator) in android.os.Vibrator"},
-        {"a void method called for an object", [](JniRuntimeTest& t) {
-             t.Java().CallObjectMethod(t.Vibrator(), "vibrate", {JavaArg::Long(50)});
-         }, "java.lang.NoSuchMethodError", "no method vibrate(long) returning an object"},
         {"a method returning a boolean called for an object", [](JniRuntimeTest& t) {
              t.Java().CallObjectMethod(t.Vibrator(), "hasVibrator", {});
          }, "java.lang.NoSuchMethodError", "no method hasVibrator() returning an object"},
-        {"an object method called as void", [](JniRuntimeTest& t) {
-             t.Java().CallVoidMethod(t.Activity(), "getSystemService", {JavaArg::String("vibrator")});
-         }, "java.lang.NoSuchMethodError", "no void method getSystemService(java.lang.String)"},
         {"null where several overloads fit and none is the most specific", [](JniRuntimeTest& t) {
              JavaClass arrays = t.Java().FindClass("java.util.Arrays");
              t.Java().CallStaticObjectMethod(arrays, "toString", {JavaArg::Object(JavaObject())});

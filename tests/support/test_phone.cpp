@@ -1,4 +1,4 @@
-#include "test_phone.h"
+#include "support/test_phone.h"
 
 #include "sim/android/android_runtime.h"
 #include "sim/jvm/jvm_phone.h"
