@@ -34,17 +34,18 @@ thread_local ThreadAttachment attachment;
 // Local references made during one bridge call go with it.
 class LocalFrame {
 public:
-    LocalFrame(JNIEnv* env, jint capacity) : env_(env), pushed_(env->PushLocalFrame(capacity) == 0) {}
-    ~LocalFrame() {
-        if (pushed_) env_->PopLocalFrame(nullptr);
+    LocalFrame(JNIEnv* env, jint capacity) : env_(env) {
+        if (env->PushLocalFrame(capacity) != 0) {
+            env->ExceptionClear();  // the OutOfMemoryError
+            throw JavaException("the Java VM has no room for local references");
+        }
     }
+    ~LocalFrame() { env_->PopLocalFrame(nullptr); }
     LocalFrame(const LocalFrame&) = delete;
     LocalFrame& operator=(const LocalFrame&) = delete;
-    bool Pushed() const { return pushed_; }
 
 private:
     JNIEnv* env_;
-    bool pushed_;
 };
 
 [[noreturn]] void Throw(const char* javaClass, std::string detail) {
@@ -56,7 +57,6 @@ private:
 JniRuntime::JniRuntime(JavaVM* vm, jobject classLoader) : vm_(vm) {
     JNIEnv* env = Env();
     LocalFrame frame(env, 32);
-    if (!frame.Pushed()) ThrowIfPending(env);
     const auto require = [env](auto found, const char* what) {
         if (found == nullptr || env->ExceptionCheck()) {
             env->ExceptionClear();
