@@ -1,5 +1,6 @@
 # The dependency rule between layers: game code includes platform headers only (never sim,
-# tools or tests), and platform and sim never include game code. Run by CTest.
+# the JNI back-end, tools or tests), and platform, sim and the JNI back-end never include game
+# code. Run by CTest.
 #
 # Within the game, the subsystems stand in layers, lowest first: a folder includes folders of
 # lower layers only, never a peer of its own layer or a folder above.
@@ -24,7 +25,7 @@ function(check_dir dir pattern what)
 endfunction()
 
 foreach(dir IN LISTS GAME_DIRS)
-  check_dir(${dir} "(sim|gamesim|support)/" "game code includes platform headers only")
+  check_dir(${dir} "(sim|gamesim|support|jni)/" "game code includes platform headers only")
 endforeach()
 # A folder's forbidden includes: its peers and every folder of the layers above it.
 set(layers_from_top ${GAME_LAYERS})
@@ -43,7 +44,8 @@ foreach(layer IN LISTS layers_from_top)
   list(APPEND above ${peers})
 endforeach()
 
-foreach(dir platform sim)
+check_dir(jni "(sim|gamesim|support)/" "the JNI back-end sits on platform only")
+foreach(dir platform sim jni)
   foreach(game IN LISTS GAME_DIRS)
     check_dir(${dir} "${game}/" "${dir} must not depend on game code")
   endforeach()

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -25,6 +26,12 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     run->add_flag("--quiet", options.quiet, "print only the summary");
     run->add_flag("--strict", options.strict, "exit with code 1 when a session check fails");
+    run->add_option("--java", options.java,
+                    "the phone's Java: stand-in (the stand-in Android runtime) or jvm (the stand-in Android classes "
+                    "on a real JVM, through JNI)")
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, gamesim::JavaChoice>{{"stand-in", gamesim::JavaChoice::StandIn},
+                                                       {"jvm", gamesim::JavaChoice::Jvm}}));
     CLI11_PARSE(app, argc, argv);
 
     options.colour = isatty(fileno(stdout)) != 0;

@@ -7,6 +7,8 @@
 #include "gamesim/session_scene.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "platform/engine/sqlite_key_value_store.h"
+#include "sim/jvm/jvm_phone.h"
+#include "sim/jvm/stand_in_java_vm.h"
 #include "sim/scenario/session_host.h"
 #include "startup/user_data.h"
 
@@ -28,14 +30,17 @@ void PrimeEarlierSessions(engine::KeyValueStore& store, int sessions) {
 
 }  // namespace
 
-std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const sim::Scenario& scenario) {
+std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const sim::Scenario& scenario,
+                                           JavaChoice java) {
+    std::unique_ptr<sim::JvmPhone> phone;
+    if (java == JavaChoice::Jvm) phone = std::make_unique<sim::JvmPhone>();
     PrimeEarlierSessions(store, scenario.device.earlierSessions);
     auto result = std::make_unique<SessionResult>();
     result->report = std::make_unique<SessionReport>(scenario);
     SessionReport& report = *result->report;
     result->trace.onRecord = [&report](const sim::TraceRecord& record) { report.OnTraceRecord(record); };
     {
-        sim::SessionHost host(store, scenario, result->trace);
+        sim::SessionHost host(store, scenario, result->trace, phone ? &phone->Java() : nullptr);
         // The program's configuration may give the mediation SDK another account key.
         if (scenario.mediationSdkKey) MAXAdsManager::Settings().maxSdkKey = *scenario.mediationSdkKey;
         report.Attach();
@@ -74,6 +79,14 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
         }
     }
 
+    // Started before the store is touched, so a JVM that cannot start leaves it as it was.
+    if (options.java == JavaChoice::Jvm) {
+        if (const sim::JavaVmStart& vm = sim::StandInJavaVm(); vm.vm == nullptr) {
+            std::fprintf(err, "gamesim: --java jvm: %s\n", vm.error.c_str());
+            return 2;
+        }
+    }
+
     std::unique_ptr<engine::KeyValueStore> store;
     if (options.storePath == ":memory:") {
         store = std::make_unique<engine::MemoryKeyValueStore>();
@@ -94,7 +107,7 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
         }
     }
 
-    std::unique_ptr<SessionResult> result = PlaySession(*store, scenario);
+    std::unique_ptr<SessionResult> result = PlaySession(*store, scenario, options.java);
     if (!options.quiet) result->report->PrintTimeline(out, options.colour);
     result->report->PrintSummary(out, options.colour);
 

@@ -13,6 +13,10 @@
 
 namespace gamesim {
 
+// Where the session's Android calls go: the stand-in Android runtime, or the stand-in Android
+// classes on a real JVM in the process, through the JNI back-end of the Java bridge.
+enum class JavaChoice { StandIn, Jvm };
+
 struct RunOptions {
     std::string scenarioPath;  // empty: the built-in default session
     std::string storePath = ".gamesim/device.db";
@@ -23,6 +27,7 @@ struct RunOptions {
     bool quiet = false;
     bool strict = false;
     bool colour = false;
+    JavaChoice java = JavaChoice::StandIn;
 };
 
 int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err);
@@ -34,7 +39,9 @@ struct SessionResult {
 };
 
 // Plays `scenario` on `store` (which the caller keeps; a second call on the same store is
-// the next app start) and returns its trace and report.
-std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const sim::Scenario& scenario);
+// the next app start) and returns its trace and report. With JavaChoice::Jvm it starts the JVM
+// when it is not running yet, and throws a JavaException when it cannot.
+std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const sim::Scenario& scenario,
+                                           JavaChoice java = JavaChoice::StandIn);
 
 }  // namespace gamesim

@@ -18,13 +18,15 @@ inline constexpr std::string_view kPlayerClassName = "com.survivalgame.engine.Pl
 // process; the stand-in Android runtime of the simulator implements it for tests and runs.
 //
 // Common to every method:
-// - Thread: the main thread only. Implementations are not safe to call from other threads.
+// - Thread: game code calls from the main thread only, and a back-end need not be safe on other
+//   threads. The JNI back-end is: a thread not attached to the VM is attached by its first call.
 // - Calls are synchronous; arguments (views, see JavaArg) are only read during the call.
 // - Handles passed in are borrowed and stay owned by the caller; handles returned are owned by
 //   the caller and release their reference when destroyed or Reset. A handle from another
 //   runtime, or from one that is gone, is refused with a JavaException.
-// - Failure: a JavaException whose message names what failed. Nothing is returned and no
-//   reference is left behind; the runtime stays usable.
+// - Failure: a JavaException whose message names what failed; an exception thrown by the Java
+//   code comes with its class, message and stack trace. Nothing is returned, no reference is
+//   left behind, and no Java exception stays pending: the runtime stays usable.
 class JavaRuntime {
 public:
     JavaRuntime() : anchor_(std::make_shared<JavaRuntime*>(this)) {}

@@ -27,22 +27,23 @@ std::string JoinNumbers(const std::vector<T>& values) {
     return text + "}";
 }
 
-std::string ArgText(const RecordedArg& arg) {
+std::string ArgText(const RecordedArg& arg, bool objectIds) {
     return std::visit(
-        [](const auto& v) -> std::string {
+        [objectIds](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, int64_t>) return "long " + std::to_string(v);
             else if constexpr (std::is_same_v<T, int32_t>) return "int " + std::to_string(v);
             else if constexpr (std::is_same_v<T, std::vector<int64_t>>) return "long[] " + JoinNumbers(v);
             else if constexpr (std::is_same_v<T, std::vector<int32_t>>) return "int[] " + JoinNumbers(v);
             else if constexpr (std::is_same_v<T, std::string>) return "\"" + v + "\"";
-            else return v.id == 0 ? std::string("null") : v.className + "@" + std::to_string(v.id);
+            else if (v.id == 0) return "null";
+            else return objectIds ? v.className + "@" + std::to_string(v.id) : v.className;
         },
         arg);
 }
 
 [[noreturn]] void Throw(std::string_view javaClass, const std::string& detail) {
-    throw JavaException(std::string(javaClass) + ": " + detail);
+    throw JavaException(std::string(javaClass), detail, {});
 }
 
 [[noreturn]] void IllegalArgument(const std::string& detail) {
@@ -82,14 +83,23 @@ std::string VibrationEffectContent::ToString() const {
            std::to_string(repeat) + ")";
 }
 
-std::string JavaCall::ToString() const {
+std::string Vibration::ToString() const {
+    switch (overload) {
+        case Overload::Milliseconds: return "vibrate(long " + std::to_string(milliseconds) + ")";
+        case Overload::Pattern: return "vibrate(long[] " + JoinNumbers(pattern) + ", int " + std::to_string(repeat) + ")";
+        case Overload::Effect: break;
+    }
+    return "vibrate(" + effect.ToString() + ")";
+}
+
+std::string JavaCall::ToString(bool objectIds) const {
     std::string text = className + "." + member;
     const bool isField = kind == Kind::StaticObjectField || kind == Kind::StaticIntField;
     if (!isField) {
         text += "(";
         for (size_t i = 0; i < args.size(); ++i) {
             if (i > 0) text += ", ";
-            text += ArgText(args[i]);
+            text += ArgText(args[i], objectIds);
         }
         text += ")";
     }

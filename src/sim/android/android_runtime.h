@@ -42,6 +42,9 @@ struct Vibration {
     VibrationEffectContent effect;   // Effect
 
     bool operator==(const Vibration&) const = default;
+    // "vibrate(long 50)", "vibrate(long[] {0, 300}, int -1)", "vibrate(oneShot(50 ms, amplitude 1))":
+    // as the Java stand-ins record it.
+    std::string ToString() const;
 };
 
 // An object argument as recorded; id 0 is null.
@@ -65,8 +68,9 @@ struct JavaCall {
     bool failed = false;    // the call threw
 
     // "android.os.Build$VERSION.SDK_INT", "android.os.Vibrator.vibrate(long[] {100, 200}, int -1)",
-    // with " -> threw" after a call that failed.
-    std::string ToString() const;
+    // with " -> threw" after a call that failed. Objects are "class@id", or only their class
+    // without `objectIds`, as the Java stand-ins record them.
+    std::string ToString(bool objectIds = true) const;
 };
 
 // The device as the game sees it through Java: the player class with its "currentActivity", an

@@ -37,7 +37,8 @@ private:
 
 }  // namespace
 
-SessionHost::SessionHost(engine::KeyValueStore& store, const Scenario& scenario, Trace& trace)
+SessionHost::SessionHost(engine::KeyValueStore& store, const Scenario& scenario, Trace& trace,
+                         platform::javabridge::JavaRuntime* java)
     : scenario_(scenario), trace_(trace) {
     engine_ = std::make_unique<engine::Engine>(store);
     logSink_ = std::make_shared<TraceLogSink>(trace_);
@@ -81,7 +82,7 @@ SessionHost::SessionHost(engine::KeyValueStore& store, const Scenario& scenario,
     registry.remoteConfig = tracedRemoteConfig_.get();
     registry.mediation = &mediation_;
     registry.bannerNetwork = &banner_;
-    platform::javabridge::InstallJavaRuntime(&android_);
+    platform::javabridge::InstallJavaRuntime(java != nullptr ? java : &android_);
 }
 
 SessionHost::~SessionHost() {

@@ -24,8 +24,10 @@ namespace sim {
 class SessionHost {
 public:
     // Starts the app: constructs the engine on `store`, sets up the device and installs the
-    // SDKs. The store must outlive the host.
-    SessionHost(engine::KeyValueStore& store, const Scenario& scenario, Trace& trace);
+    // SDKs. The store must outlive the host. The phone's Java is `java` when given (it must
+    // outlive the host), otherwise the stand-in Android runtime.
+    SessionHost(engine::KeyValueStore& store, const Scenario& scenario, Trace& trace,
+                platform::javabridge::JavaRuntime* java = nullptr);
     ~SessionHost();
     SessionHost(const SessionHost&) = delete;
     SessionHost& operator=(const SessionHost&) = delete;
