@@ -269,6 +269,22 @@ SchemaCheck CheckSchema(sqlite3* db, const std::string& path) {
     return {};
 }
 
+// SQLite's reports may span lines; a log or an error line must not.
+std::string OneLine(std::string_view text) {
+    constexpr std::string_view kHeading = "*** in database main ***";
+    if (text.starts_with(kHeading)) text.remove_prefix(kHeading.size());
+    std::string line;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            if (!line.empty() && !line.ends_with("; ")) line += "; ";
+        } else {
+            line += c;
+        }
+    }
+    while (line.ends_with("; ")) line.resize(line.size() - 2);
+    return line;
+}
+
 // SQLite's quick integrity check: what it found wrong first (empty when the file is whole), or
 // `error` when the check itself could not run.
 std::string QuickCheck(sqlite3* db, std::string& error) {
@@ -281,7 +297,7 @@ std::string QuickCheck(sqlite3* db, std::string& error) {
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW) {
         std::string verdict = ColumnString(statement, 0);
-        if (verdict != "ok") problem = std::move(verdict);
+        if (verdict != "ok") problem = OneLine(verdict);
     } else {
         error = sqlite3_errmsg(db);
         if (IsDamage(db)) problem = error;
