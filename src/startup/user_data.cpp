@@ -20,16 +20,25 @@ struct UserDataState {
 
 UserDataState& State() { return engine::ClassState<UserDataState>::Get(); }
 
+// At most this much of a damaged record is quoted in a warning.
+constexpr size_t kQuoted = 200;
+
+std::string Quoted(const std::string& text) { return text.size() <= kQuoted ? text : text.substr(0, kQuoted) + "..."; }
+
 // Members the text lacks keep their initial value; other members are ignored. Text that is
-// not a JSON object reads as no text at all, with a warning, so start-up goes on.
+// not a JSON object reads as no text at all, with a warning, so start-up goes on; so does a
+// member of the wrong type, on its own.
 UserData Parse(const std::string& text) {
     UserData record;
     const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!json.is_object()) {
-        engine::Log::Warning("Stored user data is not a JSON object; starting a fresh record: " + text);
+        engine::Log::Warning("Stored user data is not a JSON object; starting a fresh record: " + Quoted(text));
         return record;
     }
-    if (auto it = json.find("sessionCount"); it != json.end() && it->is_number_integer()) {
+    if (auto it = json.find("sessionCount"); it != json.end() && !it->is_number_integer()) {
+        engine::Log::Warning("Stored user data has a session count that is not a whole number; it reads as 0: " +
+                             Quoted(text));
+    } else if (it != json.end()) {
         // A count beyond the 32-bit range can only come from a damaged record; it stays a
         // large count rather than wrapping round to a first session.
         constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
@@ -38,11 +47,14 @@ UserData Parse(const std::string& text) {
                                    ? static_cast<int64_t>(std::min<uint64_t>(it->get<uint64_t>(), kMax + 1))
                                    : it->get<int64_t>();
         if (stored < kMin || stored > kMax) {
-            engine::Log::Warning("Stored user data has a session count out of range; keeping it at the limit: " + text);
+            engine::Log::Warning("Stored user data has a session count out of range; keeping it at the limit: " + Quoted(text));
         }
         record.sessionCount = static_cast<int32_t>(std::clamp(stored, kMin, kMax));
     }
-    if (auto it = json.find("removedAds"); it != json.end() && it->is_boolean()) {
+    if (auto it = json.find("removedAds"); it != json.end() && !it->is_boolean()) {
+        engine::Log::Warning("Stored user data has a remove-ads flag that is not true or false; it reads as false: " +
+                             Quoted(text));
+    } else if (it != json.end()) {
         record.removedAds = it->get<bool>();
     }
     return record;
