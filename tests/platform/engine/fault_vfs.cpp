@@ -14,6 +14,7 @@ FaultVfs::Mode mode = FaultVfs::Mode::Count;
 int at = 0;
 int operations = 0;
 bool tripped = false;
+bool readOnly = false;
 
 // True when the operation may go ahead; counts it either way.
 bool Pass() {
@@ -85,6 +86,7 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
     wrapper->base.pMethods = nullptr;
     wrapper->inner = reinterpret_cast<sqlite3_file*>(wrapper + 1);
     if (!Pass()) return SQLITE_CANTOPEN;
+    if (readOnly && (flags & SQLITE_OPEN_MAIN_DB)) flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     const int rc = real->xOpen(real, name, wrapper->inner, flags, outFlags);
     // SQLite calls xClose only on files whose methods are set.
     if (wrapper->inner->pMethods != nullptr) wrapper->base.pMethods = &kMethods;
@@ -140,6 +142,8 @@ void FaultVfs::Arm(Mode newMode, int newAt) {
     operations = 0;
     tripped = false;
 }
+
+void FaultVfs::OpenReadOnly(bool value) { readOnly = value; }
 
 int FaultVfs::Operations() { return operations; }
 

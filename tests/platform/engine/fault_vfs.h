@@ -21,6 +21,8 @@ public:
     static void Arm(Mode mode, int at = 0);
     // Back to counting, without faults.
     static void Disarm() { Arm(Mode::Count); }
+    // Store files open read-only from now on, as on a read-only file or disk.
+    static void OpenReadOnly(bool readOnly);
     static int Operations();
     static bool Tripped();  // a fault was injected since Arm()
 };

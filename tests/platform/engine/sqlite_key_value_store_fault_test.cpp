@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ namespace {
 
 using testing::FaultVfs;
 using testing::TempDir;
+namespace fs = std::filesystem;
 
 constexpr const char* kRecord = R"({"sessionCount":3,"removedAds":false})";
 constexpr const char* kSecondRecord = R"({"sessionCount":4,"removedAds":false})";
@@ -184,6 +186,41 @@ TEST_F(SqliteKeyValueStoreFaultTest, ACrashAtAnyOperationLeavesAStoreTheNextStar
             ExpectBeforeOrAfter(phase, path, false);
         }
     }
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// Root may write any file, so the test makes SQLite open the file read-only itself.
+TEST_F(SqliteKeyValueStoreFaultTest, AStoreThatCannotBeWrittenIsRefusedUntouched) {
+    TempDir dir;
+    const std::string path = dir.File("store.db");
+    SaveFirst(path);
+    const std::string before = testing::ReadBytes(path);
+    FaultVfs::OpenReadOnly(true);
+    SqliteKeyValueStore::OpenResult result = SqliteKeyValueStore::Open(path);
+    FaultVfs::OpenReadOnly(false);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.refusal, SqliteKeyValueStore::Refusal::NotWritable);
+    EXPECT_EQ(result.error, "the key-value store '" + path + "' cannot be written: SQLite opened it read-only");
+    EXPECT_EQ(testing::ReadBytes(path), before);
+}
+
+// Only where permissions hold: a user who is not root.
+TEST_F(SqliteKeyValueStoreFaultTest, AReadOnlyFileOrFolderIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+    TempDir dir;
+    const std::string path = dir.File("store.db");
+    SaveFirst(path);
+    fs::permissions(path, fs::perms::owner_read);
+    EXPECT_EQ(SqliteKeyValueStore::Open(path).refusal, SqliteKeyValueStore::Refusal::NotWritable);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(dir.File(""), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(SqliteKeyValueStore::Open(path).refusal, SqliteKeyValueStore::Refusal::NotWritable);
+    fs::permissions(dir.File(""), fs::perms::owner_all);
 }
 
 }  // namespace
