@@ -408,6 +408,9 @@ SqliteKeyValueStore::OpenResult SqliteKeyValueStore::OpenFile(const std::string&
         return refuse(Refusal::Unusable, "cannot open the key-value store " + Quoted(path) + ": " +
                                              (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
     }
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        return refuse(Refusal::NotWritable, "the key-value store " + Quoted(path) + " cannot be written: SQLite opened it read-only");
+    }
     // Until the store is accepted, closing it must not write a leftover log into the file.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -441,6 +444,15 @@ SqliteKeyValueStore::OpenResult SqliteKeyValueStore::OpenFile(const std::string&
         if (!error.empty()) return failed("cannot check the key-value store ", error);
     }
 
+    // Everything is checked and read before the switch to the log below, the first write to a
+    // file that was already there: a file refused up to here is left as it was.
+    if (!store->Prepare(error)) {
+        // A plain SQL error here means the statements do not fit the table: another layout.
+        if ((sqlite3_errcode(db) & 0xff) != SQLITE_ERROR) return failed("cannot read the key-value store ", error);
+        return refuse(Refusal::NotOurs, NotAStore(path, "its kv_store table has another layout (" + error + ")"));
+    }
+    if (!store->Load(result.warnings, error)) return failed("cannot read the key-value store ", error);
+
     if (!inMemory) {
         // A write-ahead log with a sync at every commit: a Save() that returned survives a crash
         // or a power cut, and one cut short leaves the previous save whole.
@@ -451,14 +463,7 @@ SqliteKeyValueStore::OpenResult SqliteKeyValueStore::OpenFile(const std::string&
                                       *mode + ")");
         }
         if (!Exec(db, "PRAGMA synchronous = FULL", error)) return failed("cannot set up the key-value store ", error);
-        if (sqlite3_db_readonly(db, "main") == 1) {
-            return refuse(Refusal::NotWritable,
-                          "the key-value store " + Quoted(path) + " cannot be written: SQLite opened it read-only");
-        }
     }
-
-    if (!store->Prepare(error)) return failed("cannot read the key-value store ", error);
-    if (!store->Load(result.warnings, error)) return failed("cannot read the key-value store ", error);
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     result.store = std::move(store);
     return result;

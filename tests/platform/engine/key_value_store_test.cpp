@@ -363,6 +363,11 @@ const ForeignFileCase kForeignFiles[] = {
          RawDb(path).Exec("CREATE TABLE kv_store (name TEXT PRIMARY KEY, type TEXT, value)");
      },
      "another program"},
+    {"our header on a table of another layout",
+     [](const std::string& path) {
+         RawDb(path).Exec("PRAGMA application_id = 1263948628; PRAGMA user_version = 1; CREATE TABLE kv_store (k TEXT)");
+     },
+     "another layout"},
     {"store of a newer version",
      [](const std::string& path) {
          {
