@@ -32,7 +32,7 @@ public:
         std::string error;                           // why not, naming the file
         Refusal refusal = Refusal::None;
         // The store works, but something deserves a log line (rows it could not read, a
-        // read-only file). Open runs before the engine exists, so the caller logs these.
+        // damaged store started over). Open runs before the engine exists, so the caller logs these.
         std::vector<std::string> warnings;
 
         explicit operator bool() const { return store != nullptr; }
@@ -66,7 +66,8 @@ public:
     void DeleteAll() override;
 
     // On failure the transaction is rolled back, the file keeps the previous save and memory
-    // keeps the changes, so a later Save() can still write them.
+    // keeps the changes, so a later Save() can still write them. (When only the sync after the
+    // last write fails, the save may still have landed: the file then holds it whole.)
     bool Save() override;
     // The reason of the last failed Save(); cleared by a Save() that succeeds.
     const std::string& LastError() const override { return lastError_; }

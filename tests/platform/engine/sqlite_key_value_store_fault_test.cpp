@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -120,6 +121,20 @@ void ExpectBeforeOrAfter(const Phase& phase, const std::string& path, bool wentT
     }
 }
 
+// How many file operations the phase makes when nothing goes wrong.
+int CountOperations(const Phase& phase) {
+    TempDir dir;
+    const std::string path = dir.File("store.db");
+    phase.prepare(path);
+    bool ok = false;
+    std::string error;
+    const int operations = RunPhase(phase, path, FaultVfs::Mode::Count, 0, ok, error);
+    EXPECT_TRUE(ok) << phase.name << ": " << error;
+    EXPECT_GT(operations, 0) << phase.name;
+    std::printf("%s: %d file operations\n", phase.name, operations);
+    return operations;
+}
+
 class SqliteKeyValueStoreFaultTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { FaultVfs::Install(); }
@@ -127,17 +142,7 @@ protected:
 
 TEST_F(SqliteKeyValueStoreFaultTest, AnIOErrorAtAnyOperationIsReportedAndLosesNothing) {
     for (const Phase& phase : kPhases) {
-        int operations = 0;
-        {
-            TempDir dir;
-            const std::string path = dir.File("store.db");
-            phase.prepare(path);
-            bool ok = false;
-            std::string error;
-            operations = RunPhase(phase, path, FaultVfs::Mode::Count, 0, ok, error);
-            ASSERT_TRUE(ok) << phase.name << ": " << error;
-        }
-        ASSERT_GT(operations, 0) << phase.name;
+        const int operations = CountOperations(phase);
         for (FaultVfs::Mode mode : {FaultVfs::Mode::FailOnce, FaultVfs::Mode::Fail}) {
             for (int at = 1; at <= operations; ++at) {
                 SCOPED_TRACE(std::string(phase.name) + (mode == FaultVfs::Mode::Fail ? ", failing from" : ", failing") +
@@ -157,15 +162,7 @@ TEST_F(SqliteKeyValueStoreFaultTest, AnIOErrorAtAnyOperationIsReportedAndLosesNo
 
 TEST_F(SqliteKeyValueStoreFaultTest, ACrashAtAnyOperationLeavesAStoreTheNextStartOpens) {
     for (const Phase& phase : kPhases) {
-        int operations = 0;
-        {
-            TempDir dir;
-            const std::string path = dir.File("store.db");
-            phase.prepare(path);
-            bool ok = false;
-            std::string error;
-            operations = RunPhase(phase, path, FaultVfs::Mode::Count, 0, ok, error);
-        }
+        const int operations = CountOperations(phase);
         for (int at = 1; at <= operations; ++at) {
             SCOPED_TRACE(std::string(phase.name) + ", stopped before operation " + std::to_string(at) + " of " +
                          std::to_string(operations));
