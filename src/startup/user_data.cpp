@@ -60,7 +60,8 @@ int32_t SessionCountOf(const nlohmann::json& value, const std::string& text) {
 
 // Members the text lacks keep their initial value; other members are ignored. Text that is
 // not a JSON object, or a session count that is not a number, reads as no text at all, with a
-// warning, so start-up goes on.
+// warning, so start-up goes on; a remove-ads flag of the wrong type reads as false, with a
+// warning of its own.
 UserData Parse(const std::string& text) {
     UserData record;
     const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -76,7 +77,10 @@ UserData Parse(const std::string& text) {
         }
         record.sessionCount = SessionCountOf(*it, text);
     }
-    if (auto it = json.find("removedAds"); it != json.end() && it->is_boolean()) {
+    if (auto it = json.find("removedAds"); it != json.end() && !it->is_boolean()) {
+        engine::Log::Warning("Stored user data has a remove-ads flag that is not true or false; it reads as false: " +
+                             Quoted(text));
+    } else if (it != json.end()) {
         record.removedAds = it->get<bool>();
     }
     return record;

@@ -125,3 +125,44 @@ TEST_F(UserDataTest, ACountOfTheWrongTypeStartsAFreshRecordAndTheWarningQuotesAt
         EXPECT_EQ(warnings[0].substr(prefix.size(), 50), text.substr(0, 50));
     }
 }
+
+// Whatever the stored text holds, the load ends with a sane record: the values it can read, a
+// fresh record otherwise, and a warning whenever something was not taken as written.
+TEST_F(UserDataTest, AnyStoredTextLoadsASaneRecord) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t sessionCount;  // after the load, which counts this session
+        bool removedAds;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {"deep nesting", std::string(100000, '[') + std::string(100000, ']'), 1, false, 1},
+        {"deep nesting inside the record", R"({"sessionCount":4,"x":)" + std::string(50000, '[') + std::string(50000, ']') + "}", 5, false, 0},
+        {"unclosed nesting", std::string(100000, '{'), 1, false, 1},
+        {"a huge number", R"({"sessionCount":1e400})", 2147483647, false, 1},
+        {"a long run of digits", R"({"sessionCount":)" + std::string(5000, '9') + "}", 2147483647, false, 1},
+        {"a fraction", R"({"sessionCount":3.5})", 4, false, 0},
+        {"a count as text", R"({"sessionCount":"7"})", 1, false, 1},
+        {"a flag as a number", R"({"sessionCount":7,"removedAds":1})", 8, false, 1},
+        {"null members", R"({"sessionCount":null,"removedAds":null})", 1, false, 1},
+        {"invalid UTF-8 in the text", "{\"sessionCount\":2,\"name\":\"\xff\xfe\"}", 1, false, 1},
+        {"invalid UTF-8 outside a string", "\xc3\x28", 1, false, 1},
+        {"duplicate keys: the last one counts", R"({"sessionCount":2,"sessionCount":9})", 10, false, 0},
+        {"a byte order mark", "\xEF\xBB\xBF{\"sessionCount\":3,\"removedAds\":true}", 4, true, 0},
+        {"trailing garbage", R"({"sessionCount":3,"removedAds":false}xyz)", 1, false, 1},
+        {"two records", R"({"sessionCount":3}{"sessionCount":4})", 1, false, 1},
+        {"a zero byte after the record", std::string("{\"sessionCount\":3}\0", 19), 4, false, 0},
+        {"only white space", " \n\t", 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        logs->Clear();
+        store->SetString("user_data", c.text);
+        UserData::Load(true);
+        EXPECT_EQ(UserData::current().sessionCount, c.sessionCount) << c.name;
+        EXPECT_EQ(UserData::current().removedAds, c.removedAds) << c.name;
+        const auto warnings = logs->Texts(engine::LogLevel::Warning);
+        EXPECT_EQ(warnings.size(), c.warnings) << c.name;
+        for (const std::string& warning : warnings) EXPECT_LE(warning.size(), 400u) << c.name;
+    }
+}

@@ -9,6 +9,7 @@
 #include "ads/core/ads_request_notices.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/text.h"
+#include "sim/trace/valid_utf8.h"
 
 namespace gamesim {
 
@@ -20,9 +21,14 @@ const std::set<std::string> kQuietMediation = {
     "RemoveAdListener", "AddBannerListener", "RemoveBannerListener", "GetAdaptiveBannerHeight",
     "GetScreenDensity", "SetBannerExtraParameter", "SetBannerBackgroundColor", "UpdateBannerPosition", "SetSdkKey"};
 
+// Any text in it may hold bytes that are not UTF-8 (a stored record, a cached value).
+std::string Dump(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 std::string Arg(const nlohmann::ordered_json& args, size_t i) {
     if (!args.is_array() || i >= args.size()) return "";
-    return args[i].is_string() ? args[i].get<std::string>() : args[i].dump();
+    return args[i].is_string() ? args[i].get<std::string>() : Dump(args[i]);
 }
 
 std::string ParamText(const nlohmann::ordered_json& params) {
@@ -32,7 +38,7 @@ std::string ParamText(const nlohmann::ordered_json& params) {
         const auto& value = p[2];
         std::string shown = value.is_string() ? value.get<std::string>()
                             : value.is_number_float() ? engine::TextForm::Number(value.get<double>())
-                                                      : value.dump();
+                                                      : Dump(value);
         text += " " + p[0].get<std::string>() + "=" + shown;
     }
     return text;
@@ -343,7 +349,8 @@ void SessionReport::PrintTimeline(std::FILE* out, bool colour) const {
     for (const auto& e : timeline_) {
         const char* on = colour ? Colour(e.category, e.notable) : "";
         const char* off = colour && *on ? "\x1b[0m" : "";
-        std::fprintf(out, "%9.3f g %9.3f r  %s%-9s %s%s\n", e.t, e.rt, on, e.category.c_str(), e.text.c_str(), off);
+        std::fprintf(out, "%9.3f g %9.3f r  %s%-9s %s%s\n", e.t, e.rt, on, e.category.c_str(),
+                     sim::ValidUtf8(e.text).c_str(), off);
     }
 }
 
@@ -383,7 +390,7 @@ void SessionReport::PrintSummary(std::FILE* out, bool colour) const {
         std::fprintf(out, "\nchecks: all passed\n");
     } else {
         std::fprintf(out, "\n%schecks: %zu breach(es)%s\n", colour ? "\x1b[31m" : "", breaches_.size(), off);
-        for (const auto& b : breaches_) std::fprintf(out, "  - %s\n", b.c_str());
+        for (const auto& b : breaches_) std::fprintf(out, "  - %s\n", sim::ValidUtf8(b).c_str());
     }
 }
 

@@ -91,9 +91,12 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
     if (options.storePath == ":memory:") {
         store = std::make_unique<engine::MemoryKeyValueStore>();
     } else {
-        auto opened = engine::SqliteKeyValueStore::Open(options.storePath);
+        using Store = engine::SqliteKeyValueStore;
+        auto opened = Store::Open(options.storePath, options.fresh ? Store::OnDamage::StartOver : Store::OnDamage::Refuse);
         if (!opened) {
-            std::fprintf(err, "gamesim: %s\n", opened.error.c_str());
+            const bool damaged = opened.refusal == Store::Refusal::Damaged;
+            std::fprintf(err, "gamesim: %s%s\n", opened.error.c_str(),
+                         damaged ? "; nothing was changed; --fresh starts the device over from empty storage" : "");
             return 2;
         }
         for (const auto& warning : opened.warnings) std::fprintf(err, "gamesim: %s\n", warning.c_str());

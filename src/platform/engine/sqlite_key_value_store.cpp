@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <unistd.h>
+
 namespace engine {
 
 namespace {
@@ -49,41 +51,53 @@ std::string NotAStore(const std::string& path, const std::string& why) {
     return Quoted(path) + " is not a key-value store: " + why;
 }
 
+using Refusal = SqliteKeyValueStore::Refusal;
+
 struct FileCheck {
     bool isNew = false;  // missing or empty: the store creates its table in it
     std::string error;
+    Refusal refusal = Refusal::None;
 };
+
+FileCheck Unusable(std::string error) { return {.isNew = false, .error = std::move(error), .refusal = Refusal::Unusable}; }
+FileCheck Foreign(std::string error) { return {.isNew = false, .error = std::move(error), .refusal = Refusal::NotOurs}; }
 
 // Looks at the file without SQLite, so that a file that is not ours is never opened by it (even
 // a reader may roll back a journal or checkpoint a log, which would change the file).
 FileCheck CheckFile(const std::string& path) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found) return {.isNew = true, .error = {}};
-    if (ec) return {.error = "cannot use " + Quoted(path) + " as a key-value store: " + ec.message()};
-    if (fs::is_directory(status)) return {.error = "cannot use " + Quoted(path) + " as a key-value store: it is a directory"};
+    if (status.type() == fs::file_type::not_found) return {.isNew = true, .error = {}, .refusal = Refusal::None};
+    if (ec) return Unusable("cannot use " + Quoted(path) + " as a key-value store: " + ec.message());
+    if (fs::is_directory(status)) return Unusable("cannot use " + Quoted(path) + " as a key-value store: it is a directory");
     // A pipe or a device could block the first read forever.
     if (!fs::is_regular_file(status)) {
-        return {.error = "cannot use " + Quoted(path) + " as a key-value store: it is not a regular file"};
+        return Unusable("cannot use " + Quoted(path) + " as a key-value store: it is not a regular file");
     }
 
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {.error = "cannot read the key-value store " + Quoted(path)};
+    if (!in) return Unusable("cannot read the key-value store " + Quoted(path));
     unsigned char header[100] = {};
     in.read(reinterpret_cast<char*>(header), sizeof header);
     const std::streamsize got = in.gcount();
-    if (got == 0) return {.isNew = true, .error = {}};
+    if (got == 0) return {.isNew = true, .error = {}, .refusal = Refusal::None};
 
     static constexpr char kMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
     if (got < static_cast<std::streamsize>(sizeof header) || std::memcmp(header, kMagic, sizeof kMagic) != 0) {
-        return {.error = NotAStore(path, "it is not an SQLite database")};
+        return Foreign(NotAStore(path, "it is not an SQLite database"));
     }
     const uint32_t applicationId = uint32_t{header[68]} << 24 | uint32_t{header[69]} << 16 |
                                    uint32_t{header[70]} << 8 | uint32_t{header[71]};
     if (applicationId != static_cast<uint32_t>(kApplicationId)) {
-        return {.error = NotAStore(path, "it is an SQLite database of another program")};
+        return Foreign(NotAStore(path, "it is an SQLite database of another program"));
     }
     return {};
+}
+
+// SQLite's own verdict on a file it could not read: its pages do not hold together.
+bool IsDamage(sqlite3* db) {
+    const int code = sqlite3_errcode(db) & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
 bool Exec(sqlite3* db, const char* sql, std::string& error) {
@@ -220,27 +234,76 @@ bool CreateSchema(sqlite3* db, std::string& error) {
     return ok;
 }
 
-std::string CheckSchema(sqlite3* db, const std::string& path) {
+struct SchemaCheck {
     std::string error;
+    Refusal refusal = Refusal::None;
+};
+
+SchemaCheck CheckSchema(sqlite3* db, const std::string& path) {
+    std::string error;
+    auto unreadable = [&] {
+        if (IsDamage(db)) return SchemaCheck{"the key-value store " + Quoted(path) + " is damaged (" + error + ")", Refusal::Damaged};
+        return SchemaCheck{"cannot read the key-value store " + Quoted(path) + ": " + error, Refusal::Unusable};
+    };
     const std::optional<int64_t> applicationId = QueryOne<int64_t>(db, "PRAGMA application_id", error);
-    if (!applicationId) return "cannot read the key-value store " + Quoted(path) + ": " + error;
-    if (*applicationId != kApplicationId) return NotAStore(path, "it is an SQLite database of another program");
+    if (!applicationId) return unreadable();
+    if (*applicationId != kApplicationId) {
+        return {NotAStore(path, "it is an SQLite database of another program"), Refusal::NotOurs};
+    }
 
     const std::optional<int64_t> version = QueryOne<int64_t>(db, "PRAGMA user_version", error);
-    if (!version) return "cannot read the key-value store " + Quoted(path) + ": " + error;
+    if (!version) return unreadable();
     if (*version > kSchemaVersion) {
-        return Quoted(path) + " holds a key-value store of a newer version (" + std::to_string(*version) +
-               "); this build reads version " + std::to_string(kSchemaVersion);
+        return {Quoted(path) + " holds a key-value store of a newer version (" + std::to_string(*version) +
+                    "); this build reads version " + std::to_string(kSchemaVersion),
+                Refusal::NotOurs};
     }
     if (*version < kSchemaVersion) {
-        return NotAStore(path, "its layout version " + std::to_string(*version) + " is unknown");
+        return {NotAStore(path, "its layout version " + std::to_string(*version) + " is unknown"), Refusal::NotOurs};
     }
 
     const std::optional<int64_t> tables = QueryOne<int64_t>(
         db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'kv_store'", error);
-    if (!tables) return "cannot read the key-value store " + Quoted(path) + ": " + error;
-    if (*tables != 1) return NotAStore(path, "it has no kv_store table");
+    if (!tables) return unreadable();
+    if (*tables != 1) return {NotAStore(path, "it has no kv_store table"), Refusal::NotOurs};
     return {};
+}
+
+// SQLite's reports may span lines; a log or an error line must not.
+std::string OneLine(std::string_view text) {
+    constexpr std::string_view kHeading = "*** in database main ***";
+    if (text.starts_with(kHeading)) text.remove_prefix(kHeading.size());
+    std::string line;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            if (!line.empty() && !line.ends_with("; ")) line += "; ";
+        } else {
+            line += c;
+        }
+    }
+    while (line.ends_with("; ")) line.resize(line.size() - 2);
+    return line;
+}
+
+// SQLite's quick integrity check: what it found wrong first (empty when the file is whole), or
+// `error` when the check itself could not run.
+std::string QuickCheck(sqlite3* db, std::string& error) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr) != SQLITE_OK) {
+        error = sqlite3_errmsg(db);
+        return IsDamage(db) ? error : std::string();
+    }
+    std::string problem;
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+        std::string verdict = ColumnString(statement, 0);
+        if (verdict != "ok") problem = OneLine(verdict);
+    } else {
+        error = sqlite3_errmsg(db);
+        if (IsDamage(db)) problem = error;
+    }
+    sqlite3_finalize(statement);
+    return problem;
 }
 
 }  // namespace
@@ -248,23 +311,51 @@ std::string CheckSchema(sqlite3* db, const std::string& path) {
 SqliteKeyValueStore::SqliteKeyValueStore(std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {}
 
 SqliteKeyValueStore::~SqliteKeyValueStore() {
-    for (sqlite3_stmt* statement : {selectAll_, upsert_, deleteOne_, deleteAll_}) sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : {selectAll_, upsert_, deleteOne_, deleteAll_, begin_, commit_, rollback_}) {
+        sqlite3_finalize(statement);
+    }
     sqlite3_close_v2(db_);
 }
 
-SqliteKeyValueStore::OpenResult SqliteKeyValueStore::Open(const std::string& path) {
+SqliteKeyValueStore::OpenResult SqliteKeyValueStore::Open(const std::string& path, OnDamage onDamage) {
+    OpenResult result = OpenFile(path);
+    if (result.refusal != Refusal::Damaged || onDamage != OnDamage::StartOver) return result;
+    // Nothing in a damaged file can be trusted, so starting over means a new file, not a repair.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ec;
+        fs::remove(path + suffix, ec);
+        if (ec) {
+            return {.store = nullptr,
+                    .error = "cannot delete the damaged key-value store " + Quoted(path + suffix) + ": " + ec.message(),
+                    .refusal = Refusal::Unusable,
+                    .warnings = {}};
+        }
+    }
+    OpenResult fresh = OpenFile(path);
+    if (fresh) {
+        fresh.warnings.insert(fresh.warnings.begin(),
+                              "the key-value store " + Quoted(path) + " was damaged; it has been started over empty");
+    }
+    return fresh;
+}
+
+SqliteKeyValueStore::OpenResult SqliteKeyValueStore::OpenFile(const std::string& path) {
     OpenResult result;
     if (path.empty()) {
         result.error = "cannot open a key-value store without a path";
+        result.refusal = Refusal::Unusable;
         return result;
     }
 
     const bool inMemory = path == kMemoryPath;
     bool isNew = true;
+    // What SQLite may make beside the file; on a refusal, whatever it made goes again.
+    std::vector<std::string> madeBeside;
     if (!inMemory) {
         FileCheck check = CheckFile(path);
         if (!check.error.empty()) {
             result.error = std::move(check.error);
+            result.refusal = check.refusal;
             return result;
         }
         isNew = check.isNew;
@@ -275,8 +366,25 @@ SqliteKeyValueStore::OpenResult SqliteKeyValueStore::Open(const std::string& pat
             if (ec) {
                 result.error = "cannot create the directory " + Quoted(parent.string()) + " of the key-value store " +
                                Quoted(path) + ": " + ec.message();
+                result.refusal = Refusal::Unusable;
                 return result;
             }
+        }
+        // The log and its index are made beside the file, so its folder must be writable too.
+        const std::string folder = parent.empty() ? std::string(".") : parent.string();
+        if ((!isNew || fs::exists(path, ec)) && ::access(path.c_str(), W_OK) != 0) {
+            result.error = "the key-value store " + Quoted(path) + " cannot be written: the file is read-only";
+            result.refusal = Refusal::NotWritable;
+            return result;
+        }
+        if (::access(folder.c_str(), W_OK) != 0) {
+            result.error = "the key-value store " + Quoted(path) + " cannot be written: its folder " + Quoted(folder) +
+                           " is read-only";
+            result.refusal = Refusal::NotWritable;
+            return result;
+        }
+        for (const char* suffix : {"-wal", "-shm"}) {
+            if (!fs::exists(path + suffix, ec)) madeBeside.push_back(path + suffix);
         }
     }
 
@@ -286,51 +394,85 @@ SqliteKeyValueStore::OpenResult SqliteKeyValueStore::Open(const std::string& pat
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     // Owned from here on, even when the open failed: the handle must be closed either way.
     std::unique_ptr<SqliteKeyValueStore> store(new SqliteKeyValueStore(path, db));
+    auto refuse = [&](Refusal refusal, std::string error) {
+        store.reset();
+        for (const std::string& file : madeBeside) {
+            std::error_code ec;
+            fs::remove(file, ec);
+        }
+        result.error = std::move(error);
+        result.refusal = refusal;
+        return std::move(result);
+    };
     if (rc != SQLITE_OK) {
-        result.error = "cannot open the key-value store " + Quoted(path) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        return result;
+        return refuse(Refusal::Unusable, "cannot open the key-value store " + Quoted(path) + ": " +
+                                             (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
     }
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        return refuse(Refusal::NotWritable, "the key-value store " + Quoted(path) + " cannot be written: SQLite opened it read-only");
+    }
+    // Until the store is accepted, closing it must not write a leftover log into the file.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    auto damaged = [&](const std::string& why) {
+        return refuse(Refusal::Damaged, "the key-value store " + Quoted(path) + " is damaged (" + why + ")");
+    };
+    auto failed = [&](const std::string& doing, const std::string& why) {
+        return IsDamage(db) ? damaged(why) : refuse(Refusal::Unusable, doing + Quoted(path) + ": " + why);
+    };
 
     std::string error;
-    if (isNew) {
-        if (!CreateSchema(db, error)) {
-            result.error = "cannot create the key-value store " + Quoted(path) + ": " + error;
-            return result;
-        }
-    } else if (std::string schemaError = CheckSchema(db, path); !schemaError.empty()) {
-        result.error = std::move(schemaError);
-        return result;
+    // The statement journal and sorts stay in memory: a save then touches no file but the log.
+    if (!Exec(db, "PRAGMA temp_store = MEMORY", error)) return failed("cannot set up the key-value store ", error);
+    if (!isNew) {
+        // The first read rolls back whatever a crash left half done. A first start cut short
+        // rolls back to an empty file, which is a new store, not a foreign one.
+        const std::optional<int64_t> objects = QueryOne<int64_t>(db, "SELECT count(*) FROM sqlite_master", error);
+        if (!objects) return failed("cannot read the key-value store ", error);
+        const std::optional<int64_t> applicationId = QueryOne<int64_t>(db, "PRAGMA application_id", error);
+        if (!applicationId) return failed("cannot read the key-value store ", error);
+        isNew = *objects == 0 && *applicationId == 0;
     }
+    if (isNew) {
+        if (!CreateSchema(db, error)) return failed("cannot create the key-value store ", error);
+    } else {
+        SchemaCheck schema = CheckSchema(db, path);
+        if (!schema.error.empty()) return refuse(schema.refusal, std::move(schema.error));
+        // Every page and index is walked: a cut or overwritten file is refused here, before a
+        // damaged record could be read as a first session and saved over what is left.
+        if (std::string problem = QuickCheck(db, error); !problem.empty()) return damaged(problem);
+        if (!error.empty()) return failed("cannot check the key-value store ", error);
+    }
+
+    // Everything is checked and read before the switch to the log below, the first write to a
+    // file that was already there: a file refused up to here is left as it was.
+    if (!store->Prepare(error)) {
+        // A plain SQL error here means the statements do not fit the table: another layout.
+        if ((sqlite3_errcode(db) & 0xff) != SQLITE_ERROR) return failed("cannot read the key-value store ", error);
+        return refuse(Refusal::NotOurs, NotAStore(path, "its kv_store table has another layout (" + error + ")"));
+    }
+    if (!store->Load(result.warnings, error)) return failed("cannot read the key-value store ", error);
 
     if (!inMemory) {
         // A write-ahead log with a sync at every commit: a Save() that returned survives a crash
         // or a power cut, and one cut short leaves the previous save whole.
         const std::optional<std::string> mode = QueryOne<std::string>(db, "PRAGMA journal_mode = WAL", error);
-        if (!mode || *mode != "wal") {
-            result.warnings.push_back("the key-value store " + Quoted(path) + " runs without a write-ahead log (" +
-                                      (mode ? "journal mode " + *mode : error) + ")");
+        if (!mode) return failed("cannot set up the key-value store ", error);
+        if (*mode != "wal") {
+            result.warnings.push_back("the key-value store " + Quoted(path) + " runs without a write-ahead log (journal mode " +
+                                      *mode + ")");
         }
-        if (!Exec(db, "PRAGMA synchronous = FULL", error)) {
-            result.error = "cannot set up the key-value store " + Quoted(path) + ": " + error;
-            return result;
-        }
-        if (sqlite3_db_readonly(db, "main") == 1) {
-            result.warnings.push_back("the key-value store " + Quoted(path) + " is read-only: saves will fail");
-        }
+        if (!Exec(db, "PRAGMA synchronous = FULL", error)) return failed("cannot set up the key-value store ", error);
     }
-
-    if (!store->Prepare(error) || !store->Load(result.warnings, error)) {
-        result.error = "cannot read the key-value store " + Quoted(path) + ": " + error;
-        return result;
-    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     result.store = std::move(store);
     return result;
 }
 
 bool SqliteKeyValueStore::Prepare(std::string& error) {
     const std::pair<const char*, sqlite3_stmt**> statements[] = {
-        {kSelectAll, &selectAll_}, {kUpsert, &upsert_}, {kDeleteOne, &deleteOne_}, {kDeleteAll, &deleteAll_}};
+        {kSelectAll, &selectAll_}, {kUpsert, &upsert_},          {kDeleteOne, &deleteOne_}, {kDeleteAll, &deleteAll_},
+        {"BEGIN IMMEDIATE", &begin_}, {"COMMIT", &commit_}, {"ROLLBACK", &rollback_}};
     for (const auto& [sql, statement] : statements) {
         if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) != SQLITE_OK) {
             error = sqlite3_errmsg(db_);
@@ -410,42 +552,46 @@ bool SqliteKeyValueStore::WriteChanges(std::string& error) {
 
     // Only what differs from the last save is written, so a save costs little when most of the
     // store is unchanged; the saved snapshot moves on only once the commit has gone through.
-    std::vector<const std::string*> deletions;
-    std::vector<const MemoryKeyValueStore::Snapshot::value_type*> writes;
+    deletions_.clear();
+    writes_.clear();
     if (!clearFileOnSave_) {
         for (const auto& [key, value] : saved) {
-            if (!values.contains(key)) deletions.push_back(&key);
+            if (!values.contains(key)) deletions_.push_back(&key);
         }
     }
     for (const auto& entry : values) {
         auto it = saved.find(entry.first);
-        if (clearFileOnSave_ || it == saved.end() || !SameValue(it->second, entry.second)) writes.push_back(&entry);
+        if (clearFileOnSave_ || it == saved.end() || !SameValue(it->second, entry.second)) writes_.push_back(&entry);
     }
-    if (!clearFileOnSave_ && deletions.empty() && writes.empty()) return true;
+    if (!clearFileOnSave_ && deletions_.empty() && writes_.empty()) return true;
 
-    if (!Exec(db_, "BEGIN IMMEDIATE", error)) return false;
+    if (!Run(db_, begin_, error)) return false;
     bool ok = !clearFileOnSave_ || Run(db_, deleteAll_, error);
-    for (size_t i = 0; ok && i < deletions.size(); ++i) {
-        ok = BindText(deleteOne_, 1, *deletions[i]) && Run(db_, deleteOne_, error);
+    for (size_t i = 0; ok && i < deletions_.size(); ++i) {
+        ok = BindText(deleteOne_, 1, *deletions_[i]) && Run(db_, deleteOne_, error);
     }
-    for (size_t i = 0; ok && i < writes.size(); ++i) {
-        ok = BindText(upsert_, 1, writes[i]->first) && BindValue(upsert_, 2, 3, writes[i]->second) &&
+    for (size_t i = 0; ok && i < writes_.size(); ++i) {
+        ok = BindText(upsert_, 1, writes_[i]->first) && BindValue(upsert_, 2, 3, writes_[i]->second) &&
              Run(db_, upsert_, error);
     }
-    ok = ok && Exec(db_, "COMMIT", error);
+    ok = ok && Run(db_, commit_, error);
     if (!ok) {
         if (error.empty()) error = sqlite3_errmsg(db_);  // a bind failed
-        // Some failures end the transaction by themselves; any other leaves it for us to undo.
-        if (!sqlite3_get_autocommit(db_)) {
-            std::string ignored;
-            Exec(db_, "ROLLBACK", ignored);
-        }
-        sqlite3_reset(upsert_);
-        sqlite3_clear_bindings(upsert_);
-        sqlite3_reset(deleteOne_);
-        sqlite3_clear_bindings(deleteOne_);
+        RollBack();
     }
     return ok;
+}
+
+void SqliteKeyValueStore::RollBack() {
+    // Some failures end the transaction by themselves; any other leaves it for us to undo.
+    if (!sqlite3_get_autocommit(db_)) {
+        std::string ignored;
+        Run(db_, rollback_, ignored);
+    }
+    for (sqlite3_stmt* statement : {upsert_, deleteOne_}) {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
 }
 
 }  // namespace engine

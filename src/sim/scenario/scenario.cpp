@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/text.h"
+#include "sim/scenario/scenario_file.h"
 
 namespace sim {
 
@@ -119,7 +120,7 @@ private:
     std::set<std::string> read_;
 };
 
-constexpr double kLong = 1e7;  // seconds: longer than any session
+constexpr double kLong = kScenarioLongestSeconds;
 
 void ReadFormat(Fields& parent, const std::string& key, MediationFormatPolicy& format) {
     const Json* v = parent.Find(key);
@@ -339,15 +340,8 @@ ScenarioLoad ParseScenario(const std::string& text, const std::string& source) {
     ScenarioLoad load;
     const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded()) {
-        // Parse again for the position of the fault.
-        try {
-            const Json again = Json::parse(text);
-            (void)again;
-        } catch (const Json::exception& e) {  // a parse error, or a number out of range
-            load.error = source + ": not valid JSON: " + e.what();
-            return load;
-        }
-        load.error = source + ": not valid JSON";
+        // Where and why, but never an excerpt: the text may hold the ad account's key.
+        load.error = source + ": not valid JSON: " + JsonSyntaxError(text);
         return load;
     }
     try {
@@ -359,12 +353,9 @@ ScenarioLoad ParseScenario(const std::string& text, const std::string& source) {
 }
 
 ScenarioLoad LoadScenarioFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ScenarioLoad{std::nullopt, path + ": cannot be read"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return ScenarioLoad{std::nullopt, path + ": cannot be read"};
-    return ParseScenario(text.str(), path);
+    ScenarioFileText file = ReadScenarioFile(path);
+    if (!file.text) return ScenarioLoad{std::nullopt, std::move(file.error)};
+    return ParseScenario(*file.text, path);
 }
 
 }  // namespace sim

@@ -17,6 +17,9 @@
 
 namespace sim {
 
+// The longest time a scenario may give anything, the session's duration included (seconds).
+inline constexpr double kScenarioLongestSeconds = 1e7;
+
 struct ScenarioAction {
     enum class Kind {
         Tap,         // press the named button or placement (`target`)

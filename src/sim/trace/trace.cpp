@@ -61,7 +61,11 @@ size_t Trace::Size() const {
 
 void Trace::WriteJsonLines(std::ostream& out) const {
     std::lock_guard lock(mutex_);
-    for (const auto& record : records_) out << record.ToJson().dump() << '\n';
+    // A stored record or a cached value may hold bytes that are not UTF-8: they are written
+    // as U+FFFD rather than stopping the trace.
+    for (const auto& record : records_) {
+        out << record.ToJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+    }
 }
 
 }  // namespace sim

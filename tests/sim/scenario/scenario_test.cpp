@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "sim/scenario/scenario.h"
 
@@ -80,4 +85,57 @@ TEST(ScenarioTest, AMissingFileIsNamed) {
     const auto load = sim::LoadScenarioFile("/nonexistent/dir/session.json");
     EXPECT_FALSE(load);
     EXPECT_EQ(load.error, "/nonexistent/dir/session.json: cannot be read");
+}
+
+// Only a regular file of at most 16 MiB is read; anything else is named as what it is.
+TEST(ScenarioTest, OnlyARegularFileOfSaneSizeIsRead) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("scenario_file_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string fifo = (dir / "pipe.json").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = (dir / "large.json").string();
+    std::ofstream(large).close();
+    std::filesystem::resize_file(large, 16 * 1024 * 1024 + 1);
+    const std::string limit = (dir / "limit.json").string();
+    std::ofstream(limit) << "{}";
+    std::filesystem::resize_file(limit, 16 * 1024 * 1024);  // the object, then zero bytes (the JSON reader's end)
+
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.string(), dir.string() + ": is a directory, not a scenario file (only regular files are read)"},
+        {fifo, fifo + ": is a named pipe, not a scenario file (only regular files are read)"},
+        {"/dev/zero", "/dev/zero: is a character device, not a scenario file (only regular files are read)"},
+        {large, large + ": is larger than 16 MiB, too large for a scenario file"},
+        {(dir / "missing.json").string(), (dir / "missing.json").string() + ": cannot be read"},
+    };
+    for (const auto& [path, error] : cases) {
+        const auto load = sim::LoadScenarioFile(path);
+        EXPECT_FALSE(load) << path;
+        EXPECT_EQ(load.error, error);
+    }
+    EXPECT_TRUE(sim::LoadScenarioFile(limit)) << sim::LoadScenarioFile(limit).error;
+    std::filesystem::remove_all(dir);
+}
+
+// A parse error says where, and in which field, but never quotes the text: it may hold the key.
+TEST(ScenarioTest, ParseErrorsGiveLineColumnAndFieldButNoText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\"mediation\": {\"sdk_key\": \"secret-0123\n\"}}",
+         "line 1, column 39 (in mediation.sdk_key): syntax error while parsing value - invalid string: control character "
+         "U+000A (LF) must be escaped to \\u000A or \\n"},
+        {"{\"mediation\": {\"sdk_key\": \"secret-0123\xff\"}}",
+         "line 1, column 39 (in mediation.sdk_key): syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
+        {"{\n  \"actions\": [\n    {\"at\": 1, \"tap\": \"x\"},\n    {\"at\": secret}\n  ]\n}",
+         "line 4, column 12 (in actions[1].at): syntax error while parsing value - invalid literal"},
+        {"{\"duration\": 1e999}", "line 1, column 18 (in duration): a number too large"},
+        {"{\"seed\": ", "line 1, column 10 (in seed): syntax error while parsing value - unexpected end of input; expected '[', "
+                       "'{', or a literal"},
+        {"{\"name\": \"secret\"} secret", "line 1, column 20: syntax error while parsing value - invalid literal"},
+    };
+    for (const auto& [text, where] : cases) {
+        const auto load = ParseScenario(text, "s.json");
+        EXPECT_FALSE(load) << text;
+        EXPECT_EQ(load.error, "s.json: not valid JSON: " + where);
+        EXPECT_EQ(load.error.find("secret"), std::string::npos) << load.error;
+    }
 }

@@ -6,7 +6,15 @@
 #include <fstream>
 #include <string>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+
 #include "gamesim/session_runner.h"
+#include "platform/engine/device.h"
+#include "platform/engine/sqlite_key_value_store.h"
+#include "sim/trace/valid_utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -128,4 +136,86 @@ TEST_F(CommandLineTest, ABreachEndsTheRunWithCodeOneOnlyUnderStrict) {
     options.scenarioPath = Write("scenario.json", R"({"duration": 20})");
     EXPECT_EQ(Run(options), 0) << "once the store is free again, a strict run passes";
     EXPECT_NE(stdoutText.find("checks: all passed"), std::string::npos) << stdoutText;
+}
+
+// The program itself, for what happens before a session: its arguments, and what escapes main.
+TEST_F(CommandLineTest, UsageErrorsExitWithCodeTwoAndRunNothing) {
+    const std::string store = (dir / "device.db").string();
+    struct Case {
+        std::string args;
+        int code;
+        std::string stderrPart;
+    };
+    const Case cases[] = {
+        {"run --duration 1e12", 2, "--duration: expected a number of seconds from 0 to 10000000, got \"1e12\""},
+        {"run --duration nan", 2, "got \"nan\""},
+        {"run --duration inf", 2, "got \"inf\""},
+        {"run --duration -1", 2, "got \"-1\""},
+        {"run --duration " + std::string(300, '9'), 2, "got \"9999999999999999999999999999999999999999...\""},
+        {"run --seed -1", 2, "--seed: expected a whole number from 0 to 18446744073709551615, got \"-1\""},
+        {"run --seed 18446744073709551616", 2, "--seed: expected a whole number"},
+        {"run --seed 1.5", 2, "--seed: expected a whole number"},
+        {"run --seed", 2, "--seed"},
+        {"run --colour", 2, "--colour"},
+        {"walk", 2, "subcommand"},
+        {"", 2, "subcommand"},
+    };
+    for (const Case& c : cases) {
+        const std::string command = std::string(GAMESIM_BINARY) + " " + c.args + " --store " + store + " >" +
+                                    (dir / "out").string() + " 2>" + (dir / "err").string();
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args;
+        EXPECT_NE(Read((dir / "err").string()).find(c.stderrPart), std::string::npos) << c.args << ": " << Read((dir / "err").string());
+        EXPECT_FALSE(fs::exists(store)) << c.args;
+    }
+    const std::string version = std::string(GAMESIM_BINARY) + " --version >" + (dir / "out").string();
+    const int status = std::system(version.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Read((dir / "out").string()).rfind("gamesim ", 0), 0u) << Read((dir / "out").string());
+}
+
+TEST_F(CommandLineTest, ADamagedStoreIsRefusedUntouchedAndFreshStartsItOver) {
+    gamesim::RunOptions options;
+    options.storePath = (dir / "device.db").string();
+    options.quiet = true;
+    ASSERT_EQ(Run(options), 0) << stderrText;
+    std::string bytes = Read(options.storePath);
+    ASSERT_GE(bytes.size(), 2 * 4096u);
+    bytes[4096] = static_cast<char>(bytes[4096] ^ 0x5a);  // the kind of the second page's b-tree
+    std::ofstream(options.storePath, std::ios::binary | std::ios::trunc) << bytes;
+
+    EXPECT_EQ(Run(options), 2);
+    EXPECT_TRUE(stdoutText.empty()) << stdoutText;
+    EXPECT_EQ(std::count(stderrText.begin(), stderrText.end(), '\n'), 1) << stderrText;
+    EXPECT_NE(stderrText.find("'" + options.storePath + "' is damaged"), std::string::npos) << stderrText;
+    EXPECT_NE(stderrText.find("--fresh starts the device over"), std::string::npos) << stderrText;
+    EXPECT_EQ(Read(options.storePath), bytes) << "nothing overwritten";
+
+    options.fresh = true;
+    ASSERT_EQ(Run(options), 0) << stderrText;
+    EXPECT_NE(stderrText.find("was damaged; it has been started over empty"), std::string::npos) << stderrText;
+    EXPECT_NE(stdoutText.find("session 1 =="), std::string::npos) << stdoutText;
+}
+
+TEST_F(CommandLineTest, StoredTextThatIsNotUtf8IsWrittenAsReplacementCharacters) {
+    const std::string storePath = (dir / "device.db").string();
+    {
+        auto opened = engine::SqliteKeyValueStore::Open(storePath);
+        ASSERT_TRUE(opened) << opened.error;
+        opened.store->SetString("user_data", "\xff{\"sessionCount\":\xc3");
+        opened.store->SetString(engine::Device::kInstallIdKey, "id-\xed\xa0\x80-\xf0\x9f");
+        opened.store->SetString("interstitialAd_Interval", "3\xfe");
+        ASSERT_TRUE(opened.store->Save());
+    }
+    gamesim::RunOptions options;
+    options.storePath = storePath;
+    options.tracePath = (dir / "trace.jsonl").string();
+    ASSERT_EQ(Run(options), 0) << stderrText;
+    const std::string trace = Read(options.tracePath);
+    EXPECT_EQ(sim::ValidUtf8(trace), trace) << "the trace is not valid UTF-8";
+    EXPECT_EQ(sim::ValidUtf8(stdoutText), stdoutText) << "the timeline is not valid UTF-8";
+    EXPECT_NE(trace.find(": \xEF\xBF\xBD{\\\"sessionCount\\\":\xEF\xBF\xBD\""), std::string::npos) << "the record in the trace";
+    EXPECT_NE(stdoutText.find("\xEF\xBF\xBD{\"sessionCount\":\xEF\xBF\xBD\n"), std::string::npos) << "the record on screen";
+    EXPECT_NE(trace.find("id-\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD-\xEF\xBF\xBD"), std::string::npos) << "the install id shown";
 }
