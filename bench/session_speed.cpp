@@ -14,8 +14,7 @@ void DefaultSession(benchmark::State& state) {
         engine::MemoryKeyValueStore store;
         auto result = gamesim::PlaySession(store, scenario);
         benchmark::DoNotOptimize(result->trace.Size());
-        const auto records = result->trace.Records();
-        simulated += records.empty() ? 0.0 : records.back().rt;
+        simulated += result->trace.LastRealTime();
     }
     // Simulated real seconds per wall-clock second: how many times faster than real time.
     state.counters["x_realtime"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
