@@ -59,6 +59,7 @@ private:
     bool live_ = false;  // OnEnable has run and OnDisable not yet
     bool destroyPending_ = false;
     bool destroyed_ = false;    // OnDestroy has run (or was skipped): only the memory is left
+    bool objectLeaving_ = false;  // its object was marked for destruction before this frame's updates
     bool waitsToStart_ = false;  // in the engine's list of components to start
     bool listedForUpdate_ = false;  // in the engine's update list (or joining it)
     // The routines this component started and that have not been cleared away yet.

@@ -18,6 +18,8 @@ constexpr size_t kRoutineBlock = 256;
 // the app never names a routine of this one.
 std::atomic<uint64_t> lastRoutineSerial{0};
 std::atomic<size_t> lastTypeSlot{0};
+// How far ahead the frame's walks ask for memory.
+constexpr size_t kPrefetchAhead = 8;
 
 template <class Less>
 void InsertSorted(std::vector<Component*>& list, size_t from, Component* c, Less less) {
@@ -149,18 +151,20 @@ void Engine::StartPending() {
 void Engine::UpdateComponents() {
     // The list holds the components that were live at the start of this step; one that
     // turns live during it waits for the next frame, one switched off or destroyed on the
-    // way is skipped. An object marked for destruction during the step still updates.
+    // way is skipped. The components of an object marked for destruction before this step
+    // are skipped; one marked during it still updates. (Live implies that the object is
+    // active in the hierarchy: deactivation disables every component before it returns.)
     SyncUpdateList();
-    ++phase_;
+    for (SceneObject* o : pendingObjects_) {
+        for (const auto& c : o->components_) c->objectLeaving_ = true;
+    }
     const size_t count = updateList_.size();
     for (size_t i = 0; i < count; ++i) {
+        // Components lie apart in memory: ask for one a few places ahead while this one runs.
+        if (i + kPrefetchAhead < count) __builtin_prefetch(updateList_[i + kPrefetchAhead]);
         Component* c = updateList_[i];
-        if (!c->started_ || !c->live_ || c->destroyPending_) continue;
-        const SceneObject* o = c->object_;
-        if (!o->activeInHierarchy_ || (o->destroyPending_ && o->destroyPhase_ != phase_)) continue;
-        c->OnUpdate();
+        if (c->started_ && c->live_ && !c->destroyPending_ && !c->objectLeaving_) c->OnUpdate();
     }
-    ++phase_;
 }
 
 void Engine::Index(Component& c) {
@@ -195,7 +199,9 @@ void Engine::SyncUpdateList() {
     }
     if (updateJoining_.empty()) return;
     std::erase_if(updateJoining_, leaves);
-    std::sort(updateJoining_.begin(), updateJoining_.end(), CreatedBefore);
+    if (!std::is_sorted(updateJoining_.begin(), updateJoining_.end(), CreatedBefore)) {
+        std::sort(updateJoining_.begin(), updateJoining_.end(), CreatedBefore);
+    }
     if (updateList_.empty() || updateJoining_.empty() || CreatedBefore(updateList_.back(), updateJoining_.front())) {
         updateList_.insert(updateList_.end(), updateJoining_.begin(), updateJoining_.end());
     } else {
@@ -246,6 +252,7 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
     state.handle = frame;
     frame.promise().state = &state;
     state.owner = &owner;
+    state.clock = &clock_;
     state.prevOfOwner = owner.lastRoutine_;
     if (owner.lastRoutine_) {
         owner.lastRoutine_->nextOfOwner = &state;
@@ -287,28 +294,30 @@ void Engine::StopRoutinesOf(const Component& owner) {
     }
 }
 
-void Engine::Resume(RoutineState& state) {
+inline void Engine::Resume(RoutineState& state) {
     if (!state.handle || state.stopped || state.finished) return;
     state.running = true;
     state.wait = WaitKind::None;
     state.handle.resume();
     state.running = false;
-    if (state.error) {
-        try {
-            std::rethrow_exception(std::exchange(state.error, nullptr));
-        } catch (const std::exception& e) {
-            Log::Error("Exception in a routine of '" + state.owner->GetName() + "': " + e.what(), state.owner);
-        } catch (...) {
-            Log::Error("Exception in a routine of '" + state.owner->GetName() + "'", state.owner);
-        }
-    }
+    if (state.error) [[unlikely]] ReportRoutineError(state);
     if (state.finished || state.stopped) {
         routinesEnded_ = true;
         state.Destroy();
     }
 }
 
-bool Engine::WaitIsOver(const RoutineState& state) const {
+void Engine::ReportRoutineError(RoutineState& state) {
+    try {
+        std::rethrow_exception(std::exchange(state.error, nullptr));
+    } catch (const std::exception& e) {
+        Log::Error("Exception in a routine of '" + state.owner->GetName() + "': " + e.what(), state.owner);
+    } catch (...) {
+        Log::Error("Exception in a routine of '" + state.owner->GetName() + "'", state.owner);
+    }
+}
+
+inline bool Engine::WaitIsOver(const RoutineState& state) const {
     if (clock_.FrameCount() <= state.waitFrame) return false;
     switch (state.wait) {
         case WaitKind::GameSeconds: return clock_.GameTime() - state.waitStart + kTimeEpsilon >= state.waitSeconds;
@@ -325,9 +334,13 @@ void Engine::ResumeRoutines() {
     // `count` and wait for the next frame.
     const size_t count = routines_.size();
     for (size_t i = 0; i < count; ++i) {
+        if (i + kPrefetchAhead < count) {
+            __builtin_prefetch(routines_[i + kPrefetchAhead]);
+            __builtin_prefetch(routines_[i + kPrefetchAhead / 2]->handle.address());
+        }
         RoutineState& state = *routines_[i];
         if (state.finished || state.stopped || !state.handle) continue;
-        if (state.owner->destroyed_ || state.owner->destroyPending_) continue;
+        if (state.ownerLeaving) continue;
         if (WaitIsOver(state)) Resume(state);
     }
     ReleaseEndedRoutines();
@@ -354,6 +367,7 @@ void Engine::Release(RoutineState& state) {
     state.Destroy();
     state.handle = nullptr;
     state.owner = nullptr;
+    state.ownerLeaving = false;
     state.wait = WaitKind::None;
     state.condition = nullptr;
     state.stopped = state.finished = false;
@@ -398,7 +412,6 @@ SceneObject& Engine::Instantiate(const Prefab& prefab, std::string name, SceneOb
 void Engine::MarkForDestruction(SceneObject& object) {
     if (object.destroyPending_) return;
     object.destroyPending_ = true;
-    object.destroyPhase_ = phase_;
     pendingObjects_.push_back(&object);
     destructionsPending_ = true;
     for (SceneObject* child : object.children_) MarkForDestruction(*child);
@@ -410,6 +423,7 @@ void Engine::Destroy(Component& component) {
     // A component of an object on its way out goes with its object.
     if (!component.destroyPending_ && !component.object_->destroyPending_) pendingComponents_.push_back(&component);
     component.destroyPending_ = true;
+    for (RoutineState* r = component.firstRoutine_; r; r = r->nextOfOwner) r->ownerLeaving = true;
     destructionsPending_ = true;
 }
 
@@ -473,9 +487,14 @@ void Engine::RunDestructions() {
             if (!c->object_->destroyPending_) dyingComponents_.push_back(c);
         }
         pendingComponents_.clear();
-        std::sort(dyingObjects_.begin(), dyingObjects_.end(),
-                  [](const SceneObject* a, const SceneObject* b) { return a->order_ < b->order_; });
-        std::sort(dyingComponents_.begin(), dyingComponents_.end(), CreatedBefore);
+        // Usually marked in creation order already.
+        const auto objectBefore = [](const SceneObject* a, const SceneObject* b) { return a->order_ < b->order_; };
+        if (!std::is_sorted(dyingObjects_.begin(), dyingObjects_.end(), objectBefore)) {
+            std::sort(dyingObjects_.begin(), dyingObjects_.end(), objectBefore);
+        }
+        if (!std::is_sorted(dyingComponents_.begin(), dyingComponents_.end(), CreatedBefore)) {
+            std::sort(dyingComponents_.begin(), dyingComponents_.end(), CreatedBefore);
+        }
 
         for (Component* c : dyingComponents_) DestroyNow(*c);
         for (SceneObject* o : dyingObjects_) {

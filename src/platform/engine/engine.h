@@ -187,6 +187,7 @@ private:
     void RunDestructions();
     void BuildPendingScene();
     void Resume(RoutineState& state);
+    void ReportRoutineError(RoutineState& state);
     bool WaitIsOver(const RoutineState& state) const;
     void MarkForDestruction(SceneObject& object);
     void DestroyNow(Component& component);
@@ -207,9 +208,6 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;
     uint64_t lastObjectOrder_ = 0;
     uint64_t lastComponentOrder_ = 0;
-    // Steps 1 to 7 count up `phase_` around the update step, so that the step can tell an
-    // object marked for destruction before it (skipped) from one marked during it (updated).
-    uint64_t phase_ = 0;
 
     // Live components that have not started, in the order they were added; the start
     // step works through `startBatch_`, the ones waiting at its beginning.

@@ -52,15 +52,5 @@ bool RoutineHandle::IsRunning() const {
     return state && !state->finished && !state->stopped;
 }
 
-namespace detail {
-void BeginWait(RoutineState& state, WaitKind kind, double seconds) {
-    const Clock& clock = Engine::Current().GetClock();
-    state.wait = kind;
-    state.waitSeconds = seconds;
-    state.waitFrame = clock.FrameCount();
-    state.waitStart = kind == WaitKind::RealSeconds ? clock.RealTime() : clock.GameTime();
-    state.condition = nullptr;
-}
-}  // namespace detail
 
 }  // namespace engine

@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "platform/engine/clock.h"
+
 namespace engine {
 
 class Component;
@@ -30,17 +32,20 @@ enum class WaitKind { None, GameSeconds, RealSeconds, NextFrame, Until };
 
 // Scheduler-side record of one routine. The engine keeps these in a pool and reuses them;
 // `serial` changes with every use, so a handle to an ended routine never finds a new one.
-struct RoutineState {
+// What each frame's resume step reads comes first, within one cache line.
+struct alignas(64) RoutineState {
     std::coroutine_handle<> handle;
-    Component* owner = nullptr;
     WaitKind wait = WaitKind::None;
-    double waitStart = 0.0;
-    double waitSeconds = 0.0;
-    int64_t waitFrame = 0;
-    std::function<bool()> condition;
     bool running = false;
     bool stopped = false;
     bool finished = false;
+    bool ownerLeaving = false;  // the owner is marked for destruction: no more resumes
+    double waitStart = 0.0;
+    double waitSeconds = 0.0;
+    int64_t waitFrame = 0;
+    const Clock* clock = nullptr;  // the engine's, for the waits
+    Component* owner = nullptr;
+    std::function<bool()> condition;
     std::exception_ptr error;
     uint64_t serial = 0;  // 0 while the record is free
     uint32_t index = 0;   // place in the engine's pool
@@ -103,7 +108,15 @@ template <class P>
 RoutineState& StateOf(std::coroutine_handle<P> h) {
     return *h.promise().state;
 }
-void BeginWait(RoutineState& state, WaitKind kind, double seconds);
+// Inline: every resume ends in one.
+inline void BeginWait(RoutineState& state, WaitKind kind, double seconds) {
+    const Clock& clock = *state.clock;
+    state.wait = kind;
+    state.waitSeconds = seconds;
+    state.waitFrame = clock.FrameCount();
+    state.waitStart = kind == WaitKind::RealSeconds ? clock.RealTime() : clock.GameTime();
+    if (state.condition) state.condition = nullptr;
+}
 }  // namespace detail
 
 // Waits a number of game seconds (scaled by the time scale).

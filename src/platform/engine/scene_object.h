@@ -105,7 +105,7 @@ private:
     bool activeInHierarchy_ = true;
     bool destroyPending_ = false;
     bool childrenToForget_ = false;  // some children are being destroyed
-    uint64_t destroyPhase_ = 0;  // the engine's step phase when it was marked for destruction
+
     bool keepAcrossLoads_ = false;
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
