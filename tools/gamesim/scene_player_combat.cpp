@@ -22,14 +22,14 @@ void ScenePlayerCombat::OnUpdate() {
     tmpl::BaseEnemyBehavior* nearest = nullptr;
     float nearestDistance = kReach;
     // Rising enemies cannot be hit yet; the first found of two as near wins (scene order).
-    for (const auto& enemy : GetSceneObject().GetEngine().FindAll<tmpl::BaseEnemyBehavior>()) {
-        if (!enemy || enemy->IsDead() || enemy->IsPlayingSpawnAnimation()) continue;
-        const float d = engine::Distance(enemy->GetPosition(), player->GetPosition());
+    GetSceneObject().GetEngine().ForEachFound<tmpl::BaseEnemyBehavior>([&](tmpl::BaseEnemyBehavior& enemy) {
+        if (enemy.IsDead() || enemy.IsPlayingSpawnAnimation()) return;
+        const float d = engine::Distance(enemy.GetPosition(), player->GetPosition());
         if (d < nearestDistance) {
-            nearest = enemy.Get();
+            nearest = &enemy;
             nearestDistance = d;
         }
-    }
+    });
     if (!nearest) return;
     nextSwingAt = now + kSwingSeconds;
     ++swings;

@@ -2,6 +2,7 @@
 // A behaviour attached to a scene object. The engine calls the lifecycle hooks below; see
 // engine.h for their order within a frame.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,11 +52,19 @@ private:
     friend class Engine;
 
     SceneObject* object_ = nullptr;
+    uint64_t order_ = 0;  // when it was added, across the whole run
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
     bool live_ = false;  // OnEnable has run and OnDisable not yet
     bool destroyPending_ = false;
+    bool destroyed_ = false;    // OnDestroy has run (or was skipped): only the memory is left
+    bool objectLeaving_ = false;  // its object was marked for destruction before this frame's updates
+    bool waitsToStart_ = false;  // in the engine's list of components to start
+    bool listedForUpdate_ = false;  // in the engine's update list (or joining it)
+    // The routines this component started and that have not been cleared away yet.
+    RoutineState* firstRoutine_ = nullptr;
+    RoutineState* lastRoutine_ = nullptr;
 };
 
 }  // namespace engine

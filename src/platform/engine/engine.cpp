@@ -6,11 +6,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 
 namespace engine {
 
 namespace {
 std::atomic<Engine*> current{nullptr};
+// Routine records are made this many at a time; their addresses never change.
+constexpr size_t kRoutineBlock = 256;
+// Serial numbers of routines, unique across runs, so a handle kept from an earlier run of
+// the app never names a routine of this one.
+std::atomic<uint64_t> lastRoutineSerial{0};
+std::atomic<size_t> lastTypeSlot{0};
+// How far ahead the frame's walks ask for memory.
+constexpr size_t kPrefetchAhead = 8;
+
+template <class Less>
+void InsertSorted(std::vector<Component*>& list, size_t from, Component* c, Less less) {
+    // Nearly always at the end: what is added is usually the newest.
+    if (list.size() <= from || less(list.back(), c)) {
+        list.push_back(c);
+        return;
+    }
+    list.insert(std::upper_bound(list.begin() + static_cast<std::ptrdiff_t>(from), list.end(), c, less), c);
+}
 // Waits compare times in double; this absorbs the rounding of summed frame deltas, so that
 // 240 frames of 1/60 s end a 4-second wait on the 240th frame.
 constexpr double kTimeEpsilon = 1e-6;
@@ -28,12 +47,16 @@ Engine::Engine(KeyValueStore& store, EngineConfig config) : store_(store) {
 Engine::~Engine() {
     // The process ends: no callbacks. Routine frames go first (their locals may refer to
     // components), then the objects, then the class-level state of this run.
-    for (auto& r : routines_) {
+    for (RoutineState* r : routines_) {
         r->running = false;
         r->Destroy();
+        r->condition = nullptr;
     }
     routines_.clear();
     toStart_.clear();
+    updateList_.clear();
+    updateJoining_.clear();
+    typeIndexes_.clear();
     for (auto& o : objects_) o->MarkDead();
     objects_.clear();
     classStates_.Clear();
@@ -105,80 +128,196 @@ void Engine::Quit() {
 }
 
 void Engine::StartPending() {
-    // Components that were added earlier and are live now start; the others stay pending
-    // (a component on an inactive object starts once it is active at a frame's start step).
-    std::vector<Component*> batch;
-    batch.swap(toStart_);
-    std::vector<Component*> keep;
-    for (Component* c : batch) {
-        if (c->started_ || c->destroyPending_) continue;
-        if (!c->live_) {
-            keep.push_back(c);
-            continue;
-        }
+    // Components that were added before this step and are live now start, in the order
+    // they were added. A component that is not live waits: it joins the list again when it
+    // becomes live (a component on an inactive object starts once it is active at a frame's
+    // start step). One added during the starts starts next frame; one added earlier that a
+    // start makes live joins this batch if its turn has not passed yet (see BecameLive).
+    if (toStart_.empty()) return;
+    startBatch_.swap(toStart_);
+    startBatchBefore_ = lastComponentOrder_ + 1;
+    starting_ = true;
+    for (startCursor_ = 0; startCursor_ < startBatch_.size(); ++startCursor_) {
+        Component* c = startBatch_[startCursor_];
+        c->waitsToStart_ = false;
+        if (c->started_ || c->destroyPending_ || !c->live_) continue;
         c->started_ = true;
         c->OnStart();
     }
-    // Components added during the starts are already in toStart_; they start next frame.
-    toStart_.insert(toStart_.begin(), keep.begin(), keep.end());
+    starting_ = false;
+    startBatch_.clear();
 }
 
 void Engine::UpdateComponents() {
-    ForEachLiveComponent([](Component& c) {
-        if (c.started_) c.OnUpdate();
-    });
+    // The list holds the components that were live at the start of this step; one that
+    // turns live during it waits for the next frame, one switched off or destroyed on the
+    // way is skipped. The components of an object marked for destruction before this step
+    // are skipped; one marked during it still updates. (Live implies that the object is
+    // active in the hierarchy: deactivation disables every component before it returns.)
+    SyncUpdateList();
+    for (SceneObject* o : pendingObjects_) {
+        for (const auto& c : o->components_) c->objectLeaving_ = true;
+    }
+    const size_t count = updateList_.size();
+    for (size_t i = 0; i < count; ++i) {
+        // Components lie apart in memory: ask for one a few places ahead while this one runs.
+        if (i + kPrefetchAhead < count) __builtin_prefetch(updateList_[i + kPrefetchAhead]);
+        Component* c = updateList_[i];
+        if (c->started_ && c->live_ && !c->destroyPending_ && !c->objectLeaving_) c->OnUpdate();
+    }
+}
+
+void Engine::Index(Component& c) {
+    for (auto& index : typeIndexes_) {
+        if (index.matches && index.matches(c)) InsertSorted(index.members, 0, &c, CreatedBefore);
+    }
+}
+
+void Engine::BecameLive(Component& c) {
+    if (!c.listedForUpdate_) {
+        c.listedForUpdate_ = true;
+        updateJoining_.push_back(&c);
+    }
+    if (c.started_ || c.waitsToStart_) return;
+    c.waitsToStart_ = true;
+    if (starting_ && c.order_ < startBatchBefore_ && startBatch_[startCursor_]->order_ < c.order_) {
+        InsertSorted(startBatch_, startCursor_ + 1, &c, AddedEarlier);
+    } else {
+        InsertSorted(toStart_, 0, &c, AddedEarlier);
+    }
+}
+
+void Engine::SyncUpdateList() {
+    const auto leaves = [](Component* c) {
+        if (c->live_) return false;
+        c->listedForUpdate_ = false;
+        return true;
+    };
+    if (updateListStale_) {
+        updateListStale_ = false;
+        std::erase_if(updateList_, leaves);
+    }
+    if (updateJoining_.empty()) return;
+    std::erase_if(updateJoining_, leaves);
+    if (!std::is_sorted(updateJoining_.begin(), updateJoining_.end(), CreatedBefore)) {
+        std::sort(updateJoining_.begin(), updateJoining_.end(), CreatedBefore);
+    }
+    if (updateList_.empty() || updateJoining_.empty() || CreatedBefore(updateList_.back(), updateJoining_.front())) {
+        updateList_.insert(updateList_.end(), updateJoining_.begin(), updateJoining_.end());
+    } else {
+        updateScratch_.clear();
+        std::merge(updateList_.begin(), updateList_.end(), updateJoining_.begin(), updateJoining_.end(),
+                   std::back_inserter(updateScratch_), CreatedBefore);
+        updateList_.swap(updateScratch_);
+    }
+    updateJoining_.clear();
+}
+
+size_t Engine::NextTypeSlot() { return lastTypeSlot.fetch_add(1, std::memory_order_relaxed); }
+
+void Engine::BuildIndex(size_t slot, bool (*matches)(const Component&)) const {
+    if (slot >= typeIndexes_.size()) typeIndexes_.resize(slot + 1);
+    TypeIndex& index = typeIndexes_[slot];
+    index.matches = matches;
+    index.members.clear();
+    for (const auto& o : objects_) {
+        for (const auto& c : o->components_) {
+            if (!c->destroyed_ && matches(*c)) index.members.push_back(c.get());
+        }
+    }
 }
 
 // --- routines ---------------------------------------------------------------------------------
 
 RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
-    auto state = routine.TakeState();
-    if (!state) return {};
-    if (owner.destroyPending_ || !owner.object_->ActiveInHierarchy()) {
+    auto frame = routine.Release();
+    if (!frame) return {};
+    if (owner.destroyPending_ || !owner.object_->activeInHierarchy_) {
         Log::Error("Routine couldn't be started because the object '" + owner.GetName() + "' is inactive.", &owner);
+        frame.destroy();
         return {};
     }
-    state->owner = &owner;
-    routines_.push_back(state);
-    Resume(*state);
-    return RoutineHandle(state);
+    if (freeRoutines_.empty()) {
+        auto block = std::make_unique<RoutineState[]>(kRoutineBlock);
+        const auto base = static_cast<uint32_t>(routineBlocks_.size() * kRoutineBlock);
+        for (size_t i = kRoutineBlock; i-- > 0;) {
+            block[i].index = base + static_cast<uint32_t>(i);
+            freeRoutines_.push_back(&block[i]);
+        }
+        routineBlocks_.push_back(std::move(block));
+    }
+    RoutineState& state = *freeRoutines_.back();
+    freeRoutines_.pop_back();
+    state.serial = lastRoutineSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    state.handle = frame;
+    frame.promise().state = &state;
+    state.owner = &owner;
+    state.clock = &clock_;
+    state.prevOfOwner = owner.lastRoutine_;
+    if (owner.lastRoutine_) {
+        owner.lastRoutine_->nextOfOwner = &state;
+    } else {
+        owner.firstRoutine_ = &state;
+    }
+    owner.lastRoutine_ = &state;
+    routines_.push_back(&state);
+    const RoutineHandle handle(state.index, state.serial);
+    Resume(state);
+    return handle;
+}
+
+RoutineState* Engine::FindRoutine(uint32_t index, uint64_t serial) const {
+    const size_t block = index / kRoutineBlock;
+    if (block >= routineBlocks_.size()) return nullptr;
+    RoutineState* state = &routineBlocks_[block][index % kRoutineBlock];
+    return state->serial == serial ? state : nullptr;
 }
 
 void Engine::StopRoutine(const RoutineHandle& handle) {
-    auto state = handle.Lock();
+    RoutineState* state = handle.Find();
     if (!state || state->finished) return;
     state->stopped = true;
+    routinesEnded_ = true;
     state->Destroy();  // a running body is freed once it suspends (see Resume)
 }
 
 void Engine::StopRoutinesOf(const Component& owner) {
-    for (auto& r : routines_) {
-        if (r->owner == &owner && !r->finished) {
+    // Only this owner's routines: destroying many objects at once stays linear.
+    for (RoutineState* r = owner.firstRoutine_; r;) {
+        RoutineState* next = r->nextOfOwner;
+        if (!r->finished) {
             r->stopped = true;
+            routinesEnded_ = true;
             r->Destroy();
         }
+        r = next;
     }
 }
 
-void Engine::Resume(RoutineState& state) {
+inline void Engine::Resume(RoutineState& state) {
     if (!state.handle || state.stopped || state.finished) return;
     state.running = true;
     state.wait = WaitKind::None;
     state.handle.resume();
     state.running = false;
-    if (state.error) {
-        try {
-            std::rethrow_exception(std::exchange(state.error, nullptr));
-        } catch (const std::exception& e) {
-            Log::Error("Exception in a routine of '" + state.owner->GetName() + "': " + e.what(), state.owner);
-        } catch (...) {
-            Log::Error("Exception in a routine of '" + state.owner->GetName() + "'", state.owner);
-        }
+    if (state.error) [[unlikely]] ReportRoutineError(state);
+    if (state.finished || state.stopped) {
+        routinesEnded_ = true;
+        state.Destroy();
     }
-    if (state.finished || state.stopped) state.Destroy();
 }
 
-bool Engine::WaitIsOver(const RoutineState& state) const {
+void Engine::ReportRoutineError(RoutineState& state) {
+    try {
+        std::rethrow_exception(std::exchange(state.error, nullptr));
+    } catch (const std::exception& e) {
+        Log::Error("Exception in a routine of '" + state.owner->GetName() + "': " + e.what(), state.owner);
+    } catch (...) {
+        Log::Error("Exception in a routine of '" + state.owner->GetName() + "'", state.owner);
+    }
+}
+
+inline bool Engine::WaitIsOver(const RoutineState& state) const {
     if (clock_.FrameCount() <= state.waitFrame) return false;
     switch (state.wait) {
         case WaitKind::GameSeconds: return clock_.GameTime() - state.waitStart + kTimeEpsilon >= state.waitSeconds;
@@ -191,15 +330,51 @@ bool Engine::WaitIsOver(const RoutineState& state) const {
 }
 
 void Engine::ResumeRoutines() {
-    // Routines started during this step already ran to their first wait; they are not in
-    // the snapshot and wait for the next frame.
-    const auto snapshot = routines_;
-    for (const auto& state : snapshot) {
-        if (state->finished || state->stopped || !state->handle) continue;
-        if (!state->owner->IsAlive() || state->owner->destroyPending_) continue;
-        if (WaitIsOver(*state)) Resume(*state);
+    // Routines started during this step already ran to their first wait; they are past
+    // `count` and wait for the next frame.
+    const size_t count = routines_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kPrefetchAhead < count) {
+            __builtin_prefetch(routines_[i + kPrefetchAhead]);
+            __builtin_prefetch(routines_[i + kPrefetchAhead / 2]->handle.address());
+        }
+        RoutineState& state = *routines_[i];
+        if (state.finished || state.stopped || !state.handle) continue;
+        if (state.ownerLeaving) continue;
+        if (WaitIsOver(state)) Resume(state);
     }
-    std::erase_if(routines_, [](const std::shared_ptr<RoutineState>& r) { return r->finished || r->stopped; });
+    ReleaseEndedRoutines();
+}
+
+void Engine::ReleaseEndedRoutines() {
+    if (!routinesEnded_) return;
+    routinesEnded_ = false;
+    std::erase_if(routines_, [this](RoutineState* r) {
+        if (!(r->finished || r->stopped)) return false;
+        if (r->running) {
+            routinesEnded_ = true;  // stopped from inside its own body: cleared once it suspends
+            return false;
+        }
+        Release(*r);
+        return true;
+    });
+}
+
+void Engine::Release(RoutineState& state) {
+    Component& owner = *state.owner;
+    (state.prevOfOwner ? state.prevOfOwner->nextOfOwner : owner.firstRoutine_) = state.nextOfOwner;
+    (state.nextOfOwner ? state.nextOfOwner->prevOfOwner : owner.lastRoutine_) = state.prevOfOwner;
+    state.Destroy();
+    state.handle = nullptr;
+    state.owner = nullptr;
+    state.ownerLeaving = false;
+    state.wait = WaitKind::None;
+    state.condition = nullptr;
+    state.stopped = state.finished = false;
+    state.error = nullptr;
+    state.serial = 0;
+    state.prevOfOwner = state.nextOfOwner = nullptr;
+    freeRoutines_.push_back(&state);
 }
 
 // --- frame systems ------------------------------------------------------------------------------
@@ -211,8 +386,9 @@ void Engine::AddFrameSystem(FrameSystem* system) {
 void Engine::RemoveFrameSystem(FrameSystem* system) { std::erase(systems_, system); }
 
 void Engine::AdvanceSystems() {
-    const auto snapshot = systems_;
-    for (FrameSystem* s : snapshot) {
+    // A system may add or remove systems while it advances: walk a copy, kept for reuse.
+    systemsSnapshot_.assign(systems_.begin(), systems_.end());
+    for (FrameSystem* s : systemsSnapshot_) {
         if (std::find(systems_.begin(), systems_.end(), s) != systems_.end()) s->Advance(clock_);
     }
 }
@@ -236,6 +412,7 @@ SceneObject& Engine::Instantiate(const Prefab& prefab, std::string name, SceneOb
 void Engine::MarkForDestruction(SceneObject& object) {
     if (object.destroyPending_) return;
     object.destroyPending_ = true;
+    pendingObjects_.push_back(&object);
     destructionsPending_ = true;
     for (SceneObject* child : object.children_) MarkForDestruction(*child);
 }
@@ -243,7 +420,10 @@ void Engine::MarkForDestruction(SceneObject& object) {
 void Engine::Destroy(SceneObject& object) { MarkForDestruction(object); }
 
 void Engine::Destroy(Component& component) {
+    // A component of an object on its way out goes with its object.
+    if (!component.destroyPending_ && !component.object_->destroyPending_) pendingComponents_.push_back(&component);
     component.destroyPending_ = true;
+    for (RoutineState* r = component.firstRoutine_; r; r = r->nextOfOwner) r->ownerLeaving = true;
     destructionsPending_ = true;
 }
 
@@ -290,44 +470,71 @@ void Engine::DestroyNow(Component& c) {
     StopRoutinesOf(c);
     if (c.created_) c.OnDestroy();
     StopRoutinesOf(c);  // OnDestroy may have started one
+    c.destroyed_ = true;
     c.MarkDead();
 }
 
 void Engine::RunDestructions() {
-    // Hooks run during destruction may destroy more; loop until nothing is pending.
+    // Hooks run during destruction may destroy more; loop until nothing is pending. Each
+    // round destroys, in creation order, the components marked on their own, then the
+    // marked objects with all their components.
     while (destructionsPending_) {
         destructionsPending_ = false;
-        std::vector<SceneObject*> dying;
-        std::vector<Component*> dyingComponents;
-        for (const auto& o : objects_) {
-            if (o->destroyPending_) {
-                dying.push_back(o.get());
-                continue;
-            }
-            for (const auto& c : o->components_) {
-                if (c->destroyPending_) dyingComponents.push_back(c.get());
-            }
+        dyingObjects_.swap(pendingObjects_);
+        pendingObjects_.clear();
+        dyingComponents_.clear();
+        for (Component* c : pendingComponents_) {
+            if (!c->object_->destroyPending_) dyingComponents_.push_back(c);
         }
-        for (Component* c : dyingComponents) DestroyNow(*c);
-        for (SceneObject* o : dying) {
-            for (const auto& c : o->components_) {
-                c->destroyPending_ = true;
-                DestroyNow(*c);
+        pendingComponents_.clear();
+        // Usually marked in creation order already.
+        const auto objectBefore = [](const SceneObject* a, const SceneObject* b) { return a->order_ < b->order_; };
+        if (!std::is_sorted(dyingObjects_.begin(), dyingObjects_.end(), objectBefore)) {
+            std::sort(dyingObjects_.begin(), dyingObjects_.end(), objectBefore);
+        }
+        if (!std::is_sorted(dyingComponents_.begin(), dyingComponents_.end(), CreatedBefore)) {
+            std::sort(dyingComponents_.begin(), dyingComponents_.end(), CreatedBefore);
+        }
+
+        for (Component* c : dyingComponents_) DestroyNow(*c);
+        for (SceneObject* o : dyingObjects_) {
+            // By index: a hook may add a component to the object, which goes too.
+            for (size_t i = 0; i < o->components_.size(); ++i) {
+                Component& c = *o->components_[i];
+                c.destroyPending_ = true;
+                DestroyNow(c);
             }
             o->MarkDead();
         }
-        auto isDead = [](Component* c) { return !c->IsAlive(); };
-        std::erase_if(toStart_, isDead);
-        std::erase_if(routines_, [](const std::shared_ptr<RoutineState>& r) { return r->finished || r->stopped; });
-        for (Component* c : dyingComponents) {
+        ForgetDestroyed();
+        for (Component* c : dyingComponents_) {
             auto& list = c->object_->components_;
             std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
         }
-        for (SceneObject* o : dying) {
-            if (o->parent_ && !o->parent_->destroyPending_) std::erase(o->parent_->children_, o);
+        for (SceneObject* o : dyingObjects_) {
+            if (o->parent_ && !o->parent_->destroyPending_) o->parent_->childrenToForget_ = true;
         }
-        std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return !o->IsAlive(); });
+        for (SceneObject* o : dyingObjects_) {
+            SceneObject* parent = o->parent_;
+            if (!parent || !parent->childrenToForget_) continue;
+            parent->childrenToForget_ = false;
+            std::erase_if(parent->children_, [](const SceneObject* child) { return !child->IsAlive(); });
+        }
+        if (!dyingObjects_.empty()) {
+            std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return !o->IsAlive(); });
+        }
+        dyingObjects_.clear();
     }
+}
+
+void Engine::ForgetDestroyed() {
+    // Before their memory goes: no list may keep a destroyed component.
+    const auto destroyed = [](const Component* c) { return c->destroyed_; };
+    std::erase_if(toStart_, destroyed);
+    std::erase_if(updateList_, destroyed);
+    std::erase_if(updateJoining_, destroyed);
+    for (auto& index : typeIndexes_) std::erase_if(index.members, destroyed);
+    ReleaseEndedRoutines();
 }
 
 }  // namespace engine

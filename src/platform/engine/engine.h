@@ -106,28 +106,28 @@ public:
     const std::string& ActiveSceneName() const { return sceneName_; }
 
     // First active (in hierarchy) and enabled component of the type, in creation order.
+    // Finds go through a per-type index, built on the first find of a type and kept as
+    // components come and go, so they cost what they return, not the size of the scene.
     template <class T>
     Ref<T> FindFirst() const {
-        for (const auto& object : objects_) {
-            if (object->destroyPending_ || !object->ActiveInHierarchy()) continue;
-            for (const auto& c : object->components_) {
-                if (c->destroyPending_ || !c->enabled_) continue;
-                if (auto* t = dynamic_cast<T*>(c.get())) return Ref<T>(t);
-            }
+        for (Component* c : IndexOf<T>()) {
+            if (Findable(*c)) return Ref<T>(static_cast<T*>(c));
         }
         return {};
     }
     template <class T>
     std::vector<Ref<T>> FindAll() const {
         std::vector<Ref<T>> found;
-        for (const auto& object : objects_) {
-            if (object->destroyPending_ || !object->ActiveInHierarchy()) continue;
-            for (const auto& c : object->components_) {
-                if (c->destroyPending_ || !c->enabled_) continue;
-                if (auto* t = dynamic_cast<T*>(c.get())) found.emplace_back(t);
-            }
-        }
+        ForEachFound<T>([&found](T& t) { found.emplace_back(&t); });
         return found;
+    }
+    // FindAll without making a list: `f(T&)` for each, in creation order. `f` must not add
+    // a component of the type (destroying is fine: that waits for the end of the frame).
+    template <class T, class F>
+    void ForEachFound(F&& f) const {
+        for (Component* c : IndexOf<T>()) {
+            if (Findable(*c)) f(*static_cast<T*>(c));
+        }
     }
     // Objects by name, active or not.
     SceneObject* FindObject(const std::string& name) const;
@@ -138,10 +138,47 @@ public:
     void StopRoutine(const RoutineHandle& handle);
     void StopRoutinesOf(const Component& owner);
 
+    // The running engine's record of a routine, when the handle still names it.
+    RoutineState* FindRoutine(uint32_t index, uint64_t serial) const;
+
     int NextInstanceId() { return ++lastInstanceId_; }
 
 private:
     friend class SceneObject;
+
+    // Components of one type (and its subtypes) in creation order, for the finds.
+    struct TypeIndex {
+        bool (*matches)(const Component&) = nullptr;  // null until the type is first looked up
+        std::vector<Component*> members;
+    };
+    static size_t NextTypeSlot();
+    template <class T>
+    static size_t TypeSlot() {
+        static const size_t slot = NextTypeSlot();
+        return slot;
+    }
+    template <class T>
+    const std::vector<Component*>& IndexOf() const {
+        const size_t slot = TypeSlot<T>();
+        if (slot >= typeIndexes_.size() || !typeIndexes_[slot].matches) {
+            BuildIndex(slot, [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; });
+        }
+        return typeIndexes_[slot].members;
+    }
+    void BuildIndex(size_t slot, bool (*matches)(const Component&)) const;
+    static bool Findable(const Component& c) {
+        return !c.object_->destroyPending_ && c.object_->activeInHierarchy_ && !c.destroyPending_ && c.enabled_;
+    }
+    // Scene object and component bookkeeping, called by SceneObject.
+    uint64_t NextObjectOrder() { return ++lastObjectOrder_; }
+    uint64_t NextComponentOrder() { return ++lastComponentOrder_; }
+    void Index(Component& c);
+    void BecameLive(Component& c);
+    void StoppedBeingLive() { updateListStale_ = true; }
+    void SyncUpdateList();
+    void ForgetDestroyed();
+    void ReleaseEndedRoutines();
+    void Release(RoutineState& state);
 
     void StartPending();
     void UpdateComponents();
@@ -150,11 +187,17 @@ private:
     void RunDestructions();
     void BuildPendingScene();
     void Resume(RoutineState& state);
+    void ReportRoutineError(RoutineState& state);
     bool WaitIsOver(const RoutineState& state) const;
     void MarkForDestruction(SceneObject& object);
     void DestroyNow(Component& component);
     template <class F>
     void ForEachLiveComponent(F f);
+    static bool AddedEarlier(const Component* a, const Component* b) { return a->order_ < b->order_; }
+    // The engine's order of components: by object, then by component within it.
+    static bool CreatedBefore(const Component* a, const Component* b) {
+        return a->object_->order_ != b->object_->order_ ? a->object_->order_ < b->object_->order_ : a->order_ < b->order_;
+    }
 
     KeyValueStore& store_;
     Clock clock_;
@@ -163,9 +206,41 @@ private:
     Device device_;
     Event<bool> onStoreSaved_;
     std::vector<std::unique_ptr<SceneObject>> objects_;
+    uint64_t lastObjectOrder_ = 0;
+    uint64_t lastComponentOrder_ = 0;
+
+    // Live components that have not started, in the order they were added; the start
+    // step works through `startBatch_`, the ones waiting at its beginning.
     std::vector<Component*> toStart_;
-    std::vector<std::shared_ptr<RoutineState>> routines_;
+    std::vector<Component*> startBatch_;
+    size_t startCursor_ = 0;
+    uint64_t startBatchBefore_ = 0;  // components added before this one can join the batch
+    bool starting_ = false;
+
+    // Components that were live at some point, in creation order (object, then component);
+    // the ones gone out of service leave it at the next update step.
+    std::vector<Component*> updateList_;
+    std::vector<Component*> updateJoining_;
+    std::vector<Component*> updateScratch_;
+    bool updateListStale_ = false;
+
+    mutable std::vector<TypeIndex> typeIndexes_;
+
+    // Routine records: a pool (blocks that never move), its free list and the running ones
+    // in the order they were started.
+    std::vector<std::unique_ptr<RoutineState[]>> routineBlocks_;
+    std::vector<RoutineState*> freeRoutines_;
+    std::vector<RoutineState*> routines_;
+    bool routinesEnded_ = false;
+
+    // What the destruction step works through (the lists are kept for reuse).
+    std::vector<SceneObject*> dyingObjects_;
+    std::vector<Component*> dyingComponents_;
+    std::vector<SceneObject*> pendingObjects_;
+    std::vector<Component*> pendingComponents_;
+
     std::vector<FrameSystem*> systems_;
+    std::vector<FrameSystem*> systemsSnapshot_;
     std::map<std::string, std::function<void(Engine&)>> scenes_;
     std::string sceneName_;
     std::string sceneToLoad_;

@@ -1,10 +1,9 @@
 #include "platform/engine/routine.h"
 
+#include "platform/engine/block_pool.h"
 #include "platform/engine/engine.h"
 
 namespace engine {
-
-RoutineState::~RoutineState() { Destroy(); }
 
 void RoutineState::Destroy() {
     if (handle && !running) {
@@ -14,10 +13,7 @@ void RoutineState::Destroy() {
 }
 
 Routine Routine::promise_type::get_return_object() {
-    auto state = std::make_shared<RoutineState>();
-    state->handle = std::coroutine_handle<promise_type>::from_promise(*this);
-    this->state = state.get();
-    return Routine(std::move(state));
+    return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
 }
 
 std::suspend_always Routine::promise_type::final_suspend() noexcept {
@@ -30,25 +26,31 @@ void Routine::promise_type::unhandled_exception() {
     state->finished = true;
 }
 
+void* Routine::promise_type::operator new(std::size_t size) { return BlockPool::Take(size); }
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept { BlockPool::Give(frame, size); }
+
 Routine& Routine::operator=(Routine&& other) noexcept {
-    state_ = std::exchange(other.state_, nullptr);
+    if (this != &other) {
+        if (handle_) handle_.destroy();
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
     return *this;
 }
 
+Routine::~Routine() {
+    if (handle_) handle_.destroy();
+}
+
+RoutineState* RoutineHandle::Find() const {
+    if (serial_ == 0 || !Engine::HasCurrent()) return nullptr;
+    return Engine::Current().FindRoutine(index_, serial_);
+}
+
 bool RoutineHandle::IsRunning() const {
-    auto state = state_.lock();
+    const RoutineState* state = Find();
     return state && !state->finished && !state->stopped;
 }
 
-namespace detail {
-void BeginWait(RoutineState& state, WaitKind kind, double seconds) {
-    const Clock& clock = Engine::Current().GetClock();
-    state.wait = kind;
-    state.waitSeconds = seconds;
-    state.waitFrame = clock.FrameCount();
-    state.waitStart = kind == WaitKind::RealSeconds ? clock.RealTime() : clock.GameTime();
-    state.condition = nullptr;
-}
-}  // namespace detail
 
 }  // namespace engine

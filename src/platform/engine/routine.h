@@ -19,8 +19,10 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <memory>
+#include <cstddef>
 #include <utility>
+
+#include "platform/engine/clock.h"
 
 namespace engine {
 
@@ -28,21 +30,29 @@ class Component;
 
 enum class WaitKind { None, GameSeconds, RealSeconds, NextFrame, Until };
 
-// Scheduler-side record of one routine. Owned by the engine's routine list.
-struct RoutineState {
+// Scheduler-side record of one routine. The engine keeps these in a pool and reuses them;
+// `serial` changes with every use, so a handle to an ended routine never finds a new one.
+// What each frame's resume step reads comes first, within one cache line.
+struct alignas(64) RoutineState {
     std::coroutine_handle<> handle;
-    Component* owner = nullptr;
     WaitKind wait = WaitKind::None;
-    double waitStart = 0.0;
-    double waitSeconds = 0.0;
-    int64_t waitFrame = 0;
-    std::function<bool()> condition;
     bool running = false;
     bool stopped = false;
     bool finished = false;
+    bool ownerLeaving = false;  // the owner is marked for destruction: no more resumes
+    double waitStart = 0.0;
+    double waitSeconds = 0.0;
+    int64_t waitFrame = 0;
+    const Clock* clock = nullptr;  // the engine's, for the waits
+    Component* owner = nullptr;
+    std::function<bool()> condition;
     std::exception_ptr error;
+    uint64_t serial = 0;  // 0 while the record is free
+    uint32_t index = 0;   // place in the engine's pool
+    // The owner's routines, in the order they were started.
+    RoutineState* prevOfOwner = nullptr;
+    RoutineState* nextOfOwner = nullptr;
 
-    ~RoutineState();
     void Destroy();  // frees the coroutine frame; never while it runs
 };
 
@@ -50,40 +60,47 @@ struct RoutineState {
 class Routine {
 public:
     struct promise_type {
-        RoutineState* state = nullptr;  // owned by the Routine, then by the engine's routine list
+        RoutineState* state = nullptr;  // the engine's record, once started
 
         Routine get_return_object();
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept;
         void return_void() {}
         void unhandled_exception();
+        // Frames come from the block pool: starting a routine costs no heap allocation
+        // once a routine of that size has ended before.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
 
     Routine() = default;
-    Routine(Routine&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+    Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
     Routine& operator=(Routine&& other) noexcept;
     Routine(const Routine&) = delete;
     Routine& operator=(const Routine&) = delete;
-    ~Routine() = default;  // a never-started routine's frame goes with its state
+    ~Routine();  // a never-started routine's frame goes with it
 
-    std::shared_ptr<RoutineState> TakeState() { return std::move(state_); }
+    std::coroutine_handle<promise_type> Release() { return std::exchange(handle_, nullptr); }
 
 private:
-    explicit Routine(std::shared_ptr<RoutineState> state) : state_(std::move(state)) {}
-    std::shared_ptr<RoutineState> state_;
+    explicit Routine(std::coroutine_handle<promise_type> handle) : handle_(handle) {}
+    std::coroutine_handle<promise_type> handle_;
 };
 
-// What StartRoutine returns; stop a routine with it. Copyable, empty by default.
+// What StartRoutine returns; stop a routine with it. Copyable, empty by default. It names
+// the routine by its record in the running engine, so it costs nothing to keep or copy.
 class RoutineHandle {
 public:
     RoutineHandle() = default;
-    explicit RoutineHandle(std::weak_ptr<RoutineState> state) : state_(std::move(state)) {}
+    RoutineHandle(uint32_t index, uint64_t serial) : index_(index), serial_(serial) {}
     bool IsRunning() const;
     explicit operator bool() const { return IsRunning(); }
-    std::shared_ptr<RoutineState> Lock() const { return state_.lock(); }
+    // The routine's record while it is in the running engine's list, else null.
+    RoutineState* Find() const;
 
 private:
-    std::weak_ptr<RoutineState> state_;
+    uint32_t index_ = 0;
+    uint64_t serial_ = 0;
 };
 
 namespace detail {
@@ -91,7 +108,15 @@ template <class P>
 RoutineState& StateOf(std::coroutine_handle<P> h) {
     return *h.promise().state;
 }
-void BeginWait(RoutineState& state, WaitKind kind, double seconds);
+// Inline: every resume ends in one.
+inline void BeginWait(RoutineState& state, WaitKind kind, double seconds) {
+    const Clock& clock = *state.clock;
+    state.wait = kind;
+    state.waitSeconds = seconds;
+    state.waitFrame = clock.FrameCount();
+    state.waitStart = kind == WaitKind::RealSeconds ? clock.RealTime() : clock.GameTime();
+    if (state.condition) state.condition = nullptr;
+}
 }  // namespace detail
 
 // Waits a number of game seconds (scaled by the time scale).

@@ -6,23 +6,25 @@
 
 namespace engine {
 
-SceneObject::SceneObject(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {}
+SceneObject::SceneObject(Engine& engine, std::string name)
+    : engine_(engine), name_(std::move(name)), order_(engine.NextObjectOrder()) {}
 
 SceneObject::~SceneObject() {
     for (auto& c : components_) c->MarkDead();
 }
 
-bool SceneObject::ActiveInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_) {
-        if (!o->activeSelf_) return false;
-    }
-    return true;
+void SceneObject::RefreshActiveInHierarchy() {
+    const bool active = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+    if (active == activeInHierarchy_) return;
+    activeInHierarchy_ = active;
+    for (SceneObject* child : children_) child->RefreshActiveInHierarchy();
 }
 
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     const bool wasActive = ActiveInHierarchy();
     activeSelf_ = active;
+    RefreshActiveInHierarchy();
     const bool nowActive = ActiveInHierarchy();
     if (wasActive != nowActive) PropagateActivation(nowActive);
 }
@@ -36,6 +38,7 @@ void SceneObject::SetParent(SceneObject* parent) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    RefreshActiveInHierarchy();
     const bool nowActive = ActiveInHierarchy();
     if (wasActive != nowActive) PropagateActivation(nowActive);
 }
@@ -43,8 +46,9 @@ void SceneObject::SetParent(SceneObject* parent) {
 void SceneObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.object_ = this;
+    c.order_ = engine_.NextComponentOrder();
     components_.push_back(std::move(component));
-    engine_.toStart_.push_back(&c);
+    engine_.Index(c);
     if (ActiveInHierarchy() && !destroyPending_) CreateAndEnable(c);
 }
 
@@ -77,6 +81,7 @@ void SceneObject::CreateAndEnable(Component& c) {
     }
     if (c.enabled_ && !c.live_) {
         c.live_ = true;
+        engine_.BecameLive(c);
         c.OnEnable();
     }
 }
@@ -84,6 +89,7 @@ void SceneObject::CreateAndEnable(Component& c) {
 void SceneObject::Disable(Component& c) {
     if (!c.live_) return;
     c.live_ = false;
+    engine_.StoppedBeingLive();
     c.OnDisable();
 }
 

@@ -3,6 +3,7 @@
 // and components.
 
 #include <memory>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -31,8 +32,8 @@ public:
 
     // Its own flag, whatever its parents.
     bool ActiveSelf() const { return activeSelf_; }
-    // Active when it and all its parents are.
-    bool ActiveInHierarchy() const;
+    // Active when it and all its parents are (kept up to date as flags and parents change).
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
 
     SceneObject* GetParent() const { return parent_; }
@@ -92,13 +93,19 @@ private:
     void PropagateActivation(bool nowActive);
     void CreateAndEnable(Component& component);
     void Disable(Component& component);
+    // Recomputes the cached hierarchy flag of this object and everything under it.
+    void RefreshActiveInHierarchy();
 
     Engine& engine_;
     std::string name_;
     int layer_ = 0;
     Transform transform_;
+    uint64_t order_ = 0;  // creation order within the run: the engine's object order
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
     bool destroyPending_ = false;
+    bool childrenToForget_ = false;  // some children are being destroyed
+
     bool keepAcrossLoads_ = false;
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;

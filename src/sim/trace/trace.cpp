@@ -26,13 +26,16 @@ void Trace::Add(std::string kind, nlohmann::ordered_json fields) {
     }
     record.kind = std::move(kind);
     record.fields = std::move(fields);
+    // The observer sees the record first, then it moves into the list: one copy fewer.
+    // (The observer never adds to this trace, so the order of records stays the same.)
     std::function<void(const TraceRecord&)> observer;
     {
         std::lock_guard lock(mutex_);
-        records_.push_back(record);
         observer = onRecord;
     }
     if (observer) observer(record);
+    std::lock_guard lock(mutex_);
+    records_.push_back(std::move(record));
 }
 
 void Trace::Log(const std::string& level, const std::string& text) {
@@ -52,6 +55,11 @@ void Trace::Player(const std::string& action, const std::string& target) {
 std::vector<TraceRecord> Trace::Records() const {
     std::lock_guard lock(mutex_);
     return records_;
+}
+
+double Trace::LastRealTime() const {
+    std::lock_guard lock(mutex_);
+    return records_.empty() ? 0.0 : records_.back().rt;
 }
 
 size_t Trace::Size() const {

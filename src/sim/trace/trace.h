@@ -38,6 +38,8 @@ public:
 
     std::vector<TraceRecord> Records() const;
     size_t Size() const;
+    // The real time of the last record (0 without any).
+    double LastRealTime() const;
     void WriteJsonLines(std::ostream& out) const;
 
     // Called for every record as it is added, on the thread that added it.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/engine/block_pool.h"
+
 #include "platform/template/tween/tween_runner.h"
 
 namespace tmpl {
@@ -90,7 +92,8 @@ private:
 
 template <class T, class... Args>
 TweenHandle Start(Args&&... args) {
-    auto tween = std::make_shared<T>(std::forward<Args>(args)...);
+    // From the block pool: a started tween reuses the memory of one that has ended.
+    auto tween = std::allocate_shared<T>(engine::BlockPoolAllocator<T>{}, std::forward<Args>(args)...);
     TweenRunner::Get().Add(tween);
     return tween;
 }

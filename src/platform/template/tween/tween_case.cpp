@@ -58,10 +58,7 @@ void TweenCase::Complete() {
     Finish();
 }
 
-bool TweenCase::TargetAlive() const {
-    const auto life = target_.lock();
-    return life && life->alive.load(std::memory_order_acquire);
-}
+bool TweenCase::TargetAlive() const { return target_ && target_->alive.load(std::memory_order_acquire); }
 
 void TweenCase::Advance(double delta) {
     if (!IsActive()) return;

@@ -66,7 +66,8 @@ private:
     void LoseTarget();
     bool TargetAlive() const;
 
-    std::weak_ptr<engine::Lifetime> target_;
+    // Shared with the target's references: testing it each frame is one load, no count.
+    std::shared_ptr<engine::Lifetime> target_;
     float duration_;
     float delay_;
     bool unscaledTime_;

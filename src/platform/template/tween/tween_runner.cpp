@@ -19,11 +19,17 @@ void TweenRunner::Add(TweenHandle tween) {
 void TweenRunner::Advance(const engine::Clock& clock) {
     // Completion callbacks may start tweens; those are appended and wait for the next frame.
     const size_t count = tweens_.size();
+    // The list keeps each tween alive through its step (an appended one may move the
+    // handles, never the tweens), so the step takes no reference count.
+    const double delta = clock.DeltaTime();
+    const double realDelta = clock.RealDeltaTime();
+    bool ended = false;
     for (size_t i = 0; i < count; ++i) {
-        const TweenHandle tween = tweens_[i];
-        tween->Advance(tween->UsesUnscaledTime() ? clock.RealDeltaTime() : clock.DeltaTime());
+        TweenCase* tween = tweens_[i].get();
+        tween->Advance(tween->UsesUnscaledTime() ? realDelta : delta);
+        ended = ended || !tween->IsActive();
     }
-    std::erase_if(tweens_, [](const TweenHandle& t) { return !t->IsActive(); });
+    if (ended || count != tweens_.size()) std::erase_if(tweens_, [](const TweenHandle& t) { return !t->IsActive(); });
 }
 
 size_t TweenRunner::ActiveCount() const {

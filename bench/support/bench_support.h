@@ -1,0 +1,36 @@
+#pragma once
+// Helpers shared by the benchmark programs.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "allocation_counter/allocation_counter.h"
+
+namespace bench {
+
+// Counts the allocations made from its construction on; Per(n) divides them by n items.
+class AllocationWindow {
+public:
+    AllocationWindow() : start_(allocation_counter::Count()) {}
+    double Per(double items) const {
+        return items > 0 ? static_cast<double>(allocation_counter::Count() - start_) / items : 0.0;
+    }
+
+private:
+    uint64_t start_;
+};
+
+}  // namespace bench
+
+namespace bench {
+
+// Sets the counters every program reports: `per_item` (seconds per item, from the timed
+// loop) and `allocs` (allocations per item).
+inline void ReportPerItem(benchmark::State& state, double itemsPerIteration, const AllocationWindow& window) {
+    const double items = itemsPerIteration * static_cast<double>(state.iterations());
+    state.counters["per_item"] = benchmark::Counter(items, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs"] = window.Per(items);
+}
+
+}  // namespace bench
