@@ -71,5 +71,3 @@ void OneShotHandWritten(benchmark::State& state) {
 BENCHMARK(OneShotHandWritten)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
