@@ -1,5 +1,6 @@
 #include "gamesim/session_runner.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -14,28 +15,51 @@ namespace gamesim {
 
 namespace {
 
-// A run of the app before the session, which leaves the user record saying the device has
-// started `sessions` times (more if it already says so).
-void PrimeEarlierSessions(engine::KeyValueStore& store, int sessions) {
-    if (sessions <= 0) return;
-    engine::Engine earlier(store);
+// Makes the user record say the device has started at least `earlierSessions` times before
+// this start, and returns the number this app start will have on the store.
+int PrepareStore(engine::KeyValueStore& store, int earlierSessions) {
+    engine::Engine peek(store);
     UserData::Load(false);
     const int stored = UserData::current().sessionCount - 1;  // the load counted this run
-    if (stored >= sessions) return;                          // nothing saved: the count stays
-    UserData::current().sessionCount = sessions;
+    if (stored >= earlierSessions) return stored + 1;
+    UserData::current().sessionCount = earlierSessions;
     UserData::Save();
+    return earlierSessions + 1;
+}
+
+// Opens an output file of the run (nothing to do for an empty path); false after saying why not.
+bool OpenOutput(const std::string& path, std::ofstream& file, std::FILE* err) {
+    if (path.empty()) return true;
+    file.open(path, std::ios::binary | std::ios::trunc);
+    if (file) return true;
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(path, ignored);
+    if (!std::filesystem::is_directory(full.parent_path(), ignored)) {
+        std::fprintf(err, "gamesim: %s: no such directory\n", full.parent_path().string().c_str());
+    } else {
+        std::fprintf(err, "gamesim: %s: cannot be written\n", full.string().c_str());
+    }
+    return false;
 }
 
 }  // namespace
 
-std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const sim::Scenario& scenario) {
-    PrimeEarlierSessions(store, scenario.device.earlierSessions);
+std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const sim::Scenario& scenario,
+                                           const SessionSource& source) {
+    const int session = PrepareStore(store, scenario.device.earlierSessions);
     auto result = std::make_unique<SessionResult>();
-    result->report = std::make_unique<SessionReport>(scenario);
+    result->trace.Add("header", {{"program", "gamesim"},
+                                 {"version", kGamesimVersion},
+                                 {"scenario", scenario.name},
+                                 {"file", source.scenarioFile},
+                                 {"seed", scenario.seed},
+                                 {"session", session},
+                                 {"store", source.store}});
+    result->report = std::make_unique<SessionReport>(scenario, result->trace, source.scenarioFile, session);
     SessionReport& report = *result->report;
     result->trace.onRecord = [&report](const sim::TraceRecord& record) { report.OnTraceRecord(record); };
     {
-        sim::SessionHost host(store, scenario, result->trace);
+        sim::SessionHost host(store, scenario, result->trace, session);
         // The program's configuration may give the mediation SDK another account key.
         if (scenario.mediationSdkKey) MAXAdsManager::Settings().maxSdkKey = *scenario.mediationSdkKey;
         report.Attach();
@@ -43,7 +67,7 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
         report.AfterFrame(scene->Cover());
         host.Run([&scene](const sim::ScenarioAction& action) { return scene->Perform(action); },
                  [&] { report.AfterFrame(scene->Cover()); }, [&scene] { return scene->Covered(); });
-        report.Finish(UserData::current().sessionCount, host.Quitted());
+        report.Finish(host.Quitted(), host.ActionsRun(), scene->TapTargets());
     }
     result->trace.onRecord = nullptr;
     return result;
@@ -64,15 +88,9 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
     if (options.seed) scenario.seed = *options.seed;
     if (options.duration) scenario.duration = *options.duration;
 
-    // Opened before the run, so a trace that cannot be written stops it before the store is touched.
-    std::ofstream traceFile;
-    if (!options.tracePath.empty()) {
-        traceFile.open(options.tracePath, std::ios::binary | std::ios::trunc);
-        if (!traceFile) {
-            std::fprintf(err, "gamesim: %s: cannot be written\n", options.tracePath.c_str());
-            return 2;
-        }
-    }
+    // Opened before the run, so an output that cannot be written stops it before the store is touched.
+    std::ofstream traceFile, summaryFile;
+    if (!OpenOutput(options.tracePath, traceFile, err) || !OpenOutput(options.summaryJsonPath, summaryFile, err)) return 2;
 
     std::unique_ptr<engine::KeyValueStore> store;
     if (options.storePath == ":memory:") {
@@ -94,7 +112,7 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
         }
     }
 
-    std::unique_ptr<SessionResult> result = PlaySession(*store, scenario);
+    std::unique_ptr<SessionResult> result = PlaySession(*store, scenario, {options.scenarioPath, options.storePath});
     if (!options.quiet) result->report->PrintTimeline(out, options.colour);
     result->report->PrintSummary(out, options.colour);
 
@@ -103,6 +121,14 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
         traceFile.flush();
         if (!traceFile) {
             std::fprintf(err, "gamesim: %s: writing the trace failed\n", options.tracePath.c_str());
+            return 2;
+        }
+    }
+    if (summaryFile.is_open()) {
+        summaryFile << result->report->Summary().ToJson().dump(2) << '\n';
+        summaryFile.flush();
+        if (!summaryFile) {
+            std::fprintf(err, "gamesim: %s: writing the summary failed\n", options.summaryJsonPath.c_str());
             return 2;
         }
     }

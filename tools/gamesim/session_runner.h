@@ -18,6 +18,7 @@ struct RunOptions {
     std::string storePath = ".gamesim/device.db";
     bool fresh = false;
     std::string tracePath;
+    std::string summaryJsonPath;
     std::optional<uint64_t> seed;
     std::optional<double> duration;
     bool quiet = false;
@@ -27,6 +28,15 @@ struct RunOptions {
 
 int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err);
 
+// Where a session came from, for the trace's header and the summary.
+struct SessionSource {
+    std::string scenarioFile;  // "" for the built-in default session
+    std::string store;         // the store's path as given ("" when the caller keeps it in memory)
+};
+
+// The program's version, in the trace's header record.
+inline constexpr const char* kGamesimVersion = GAMESIM_VERSION;
+
 // What a played session left behind, for tests and benchmarks.
 struct SessionResult {
     sim::Trace trace;
@@ -35,6 +45,7 @@ struct SessionResult {
 
 // Plays `scenario` on `store` (which the caller keeps; a second call on the same store is
 // the next app start) and returns its trace and report.
-std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const sim::Scenario& scenario);
+std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const sim::Scenario& scenario,
+                                           const SessionSource& source = {});
 
 }  // namespace gamesim
