@@ -27,10 +27,12 @@ int PrepareStore(engine::KeyValueStore& store, int earlierSessions) {
     return earlierSessions + 1;
 }
 
-// Opens an output file of the run (nothing to do for an empty path); false after saying why not.
+// Opens an output file of the run (nothing to do for an empty path) without emptying it yet,
+// so a run that stops before it plays leaves an earlier file as it was; false after saying
+// why it cannot be written.
 bool OpenOutput(const std::string& path, std::ofstream& file, std::FILE* err) {
     if (path.empty()) return true;
-    file.open(path, std::ios::binary | std::ios::trunc);
+    file.open(path, std::ios::binary | std::ios::app);
     if (file) return true;
     std::error_code ignored;
     const std::filesystem::path full = std::filesystem::absolute(path, ignored);
@@ -40,6 +42,14 @@ bool OpenOutput(const std::string& path, std::ofstream& file, std::FILE* err) {
         std::fprintf(err, "gamesim: %s: cannot be written\n", full.string().c_str());
     }
     return false;
+}
+
+// The session has played: an opened output is emptied for its new contents.
+bool StartOver(std::ofstream& file, const std::string& path) {
+    if (!file.is_open()) return false;
+    file.close();
+    file.open(path, std::ios::binary | std::ios::trunc);
+    return true;  // a failure shows when the contents are flushed
 }
 
 }  // namespace
@@ -88,7 +98,7 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
     if (options.seed) scenario.seed = *options.seed;
     if (options.duration) scenario.duration = *options.duration;
 
-    // Opened before the run, so an output that cannot be written stops it before the store is touched.
+    // Tried before the run, so an output that cannot be written stops it before the store is touched.
     std::ofstream traceFile, summaryFile;
     if (!OpenOutput(options.tracePath, traceFile, err) || !OpenOutput(options.summaryJsonPath, summaryFile, err)) return 2;
 
@@ -116,7 +126,7 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
     if (!options.quiet) result->report->PrintTimeline(out, options.colour);
     result->report->PrintSummary(out, options.colour);
 
-    if (traceFile.is_open()) {
+    if (StartOver(traceFile, options.tracePath)) {
         result->trace.WriteJsonLines(traceFile);
         traceFile.flush();
         if (!traceFile) {
@@ -124,7 +134,7 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
             return 2;
         }
     }
-    if (summaryFile.is_open()) {
+    if (StartOver(summaryFile, options.summaryJsonPath)) {
         summaryFile << result->report->Summary().ToJson().dump(2) << '\n';
         summaryFile.flush();
         if (!summaryFile) {

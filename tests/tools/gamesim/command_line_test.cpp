@@ -139,3 +139,11 @@ TEST_F(CommandLineTest, MissingFilesAndDirectoriesAreNamedInFull) {
     EXPECT_EQ(Run(options), 2);
     EXPECT_EQ(stderrText, "gamesim: " + (dir / "no").string() + ": no such directory\n");
 }
+
+TEST_F(CommandLineTest, ARunThatCannotStartLeavesAnEarlierTraceAsItWas) {
+    gamesim::RunOptions options;
+    options.tracePath = Write("trace.jsonl", "an earlier trace\n");
+    options.storePath = Write("notes.db", "these are my notes, not a store");
+    EXPECT_EQ(Run(options), 2);
+    EXPECT_EQ(Read(options.tracePath), "an earlier trace\n");
+}
