@@ -1,7 +1,8 @@
 #pragma once
-// What became of each ad request: raised by the ads facade and the mediation manager for tools that
-// watch a session (the simulator's timeline and its checks). The game does not listen, and
-// raising them changes nothing for it. Class-level, one set per run; main thread only.
+// What became of each ad request: raised by the ads facade and the mediation manager for
+// tools that watch a session (the simulator's timeline and its checks). The game does not
+// listen, and raising them changes nothing for it. Class-level, one set per run; main thread
+// only.
 
 #include <string>
 #include <string_view>
