@@ -26,6 +26,7 @@ int Main(int argc, char** argv) {
         ->capture_default_str();
     run->add_flag("--fresh", options.fresh, "start the device from empty storage");
     run->add_option("--trace", options.tracePath, "write the trace of the session to this file (JSON Lines)");
+    run->add_option("--summary-json", options.summaryJsonPath, "write the summary to this file as JSON");
     run->add_option("--seed", options.seed, "override the scenario's seed")->check(gamesim::SeedCheck());
     run->add_option("--duration", options.duration, "override the scenario's duration, in real seconds")
         ->check(gamesim::DurationCheck());

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "ads/core/ads_event_manager.h"
-#include "ads/core/ads_request_notices.h"
+#include "ads/mediation/max_ads_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/text.h"
 #include "sim/trace/valid_utf8.h"
@@ -25,6 +25,14 @@ const std::set<std::string> kQuietMediation = {
 std::string Dump(const nlohmann::ordered_json& value) {
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
+
+// The checks, in the order the summary lists them.
+const char* const kCheckNames[] = {"interstitial_closed_once", "one_reward_per_rewarded_show", "one_full_screen_ad_at_a_time",
+                                   "ad_paid_parameters",       "no_error_lines",               "all_actions_ran",
+                                   "known_tap_names"};
+
+// The banner network's load error codes.
+constexpr int kNoNetworkCode = 2;
 
 std::string Arg(const nlohmann::ordered_json& args, size_t i) {
     if (!args.is_array() || i >= args.size()) return "";
@@ -55,26 +63,35 @@ const char* Colour(const std::string& category, bool notable) {
     return "";
 }
 
-std::string ReasonText(InterAdCloseReason reason) { return std::string(InterAdCloseReasonName(reason)); }
+// "bottom_collapsible" for a load that asks for the collapsible banner, as the banner's
+// revenue reports name its position.
+std::string BannerKind(const std::string& loadWords) {
+    return loadWords.find("collapsible=") != std::string::npos ? "bottom_collapsible" : "bottom_adaptive";
+}
 
 }  // namespace
 
-SessionReport::SessionReport(const sim::Scenario& scenario) : scenario_(scenario) {}
+SessionReport::SessionReport(const sim::Scenario& scenario, sim::Trace& trace, std::string scenarioFile, int session)
+    : scenario_(scenario), trace_(trace) {
+    summary_.scenarioName = scenario.name;
+    summary_.scenarioFile = std::move(scenarioFile);
+    summary_.seed = scenario.seed;
+    summary_.session = session;
+    for (const char* name : kCheckNames) summary_.checks.push_back({name, {}});
+}
 
 void SessionReport::Add(double t, double rt, std::string category, std::string text, bool notable) {
     timeline_.push_back({t, rt, std::move(category), std::move(text), notable});
 }
 
-void SessionReport::AddNow(std::string category, std::string text, bool notable) {
-    const auto& clock = engine::Engine::Current().GetClock();
-    std::lock_guard lock(mutex_);
-    Add(clock.GameTime(), clock.RealTime(), std::move(category), std::move(text), notable);
-}
+void SessionReport::Breach(Check check, std::string text) { summary_.checks[check].failures.push_back(std::move(text)); }
 
-void SessionReport::Breach(std::string text) { breaches_.push_back(std::move(text)); }
-
-PlacementStats& SessionReport::Stats(const std::string& format, const std::string& placement) {
-    return ads_[format][placement.empty() ? "(none)" : placement];
+PlacementSummary& SessionReport::Stats(const std::string& format, const std::string& placement) {
+    const std::string name = placement.empty() ? "(none)" : placement;
+    PlacementSummary& stats = ads_[format][name];
+    stats.format = format;
+    stats.placement = name;
+    return stats;
 }
 
 // --- the trace --------------------------------------------------------------------------------
@@ -85,15 +102,14 @@ void SessionReport::OnTraceRecord(const sim::TraceRecord& record) {
     if (record.kind == "log") {
         const std::string level = f.value("level", "");
         const bool loud = level != "info";
-        if (level == "error") {
-            ++errorLines_;
-            if (!scenario_.expectErrors) Breach("error logged: " + f.value("text", ""));
-        }
+        if (level == "error" && !scenario_.expectErrors) Breach(kNoErrors, "error logged: " + f.value("text", ""));
         Add(record.t, record.rt, "log", (loud ? level + ": " : "") + f.value("text", ""), loud);
     } else if (record.kind == "analytics") {
         OnAnalytics(record);
     } else if (record.kind == "sdk") {
         OnSdk(record);
+    } else if (record.kind == "request") {
+        OnRequest(record);
     } else if (record.kind == "store") {
         Add(record.t, record.rt, "store", f.value("op", "") == "save" ? "store saved" : "store save FAILED",
             f.value("op", "") != "save");
@@ -105,14 +121,16 @@ void SessionReport::OnTraceRecord(const sim::TraceRecord& record) {
 void SessionReport::OnAnalytics(const sim::TraceRecord& record) {
     const std::string name = record.fields.value("name", "");
     const auto& params = record.fields["params"];
-    ++analyticsEvents_[name];
+    ++summary_.analyticsEvents[name];
     Add(record.t, record.rt, "analytics", name + ParamText(params));
     if (name != "ad_paid") return;
 
     static const std::vector<std::string> kOrder = {"position", "ad_unit", "ad_format", "ad_network", "currency", "value"};
     std::vector<std::string> keys;
     for (const auto& p : params) keys.push_back(p.is_array() && !p.empty() ? p[0].get<std::string>() : "");
-    if (keys != kOrder) Breach("\"ad_paid\" without its six parameters in order at " + engine::TextForm::Number(record.rt) + " s");
+    if (keys != kOrder) {
+        Breach(kAdPaidParameters, "\"ad_paid\" without its six parameters in order at " + engine::TextForm::Number(record.rt) + " s");
+    }
     std::string position, format;
     double value = 0.0;
     for (const auto& p : params) {
@@ -131,81 +149,8 @@ void SessionReport::OnSdk(const sim::TraceRecord& record) {
     const auto& args = record.fields["args"];
     auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "sdk", std::move(text), notable); };
 
-    if (sdk == "mediation") {
-        if (kQuietMediation.count(call)) return;
-        const std::string format = Arg(args, 0);
-        if (call == "InitializeSdk") return add("mediation SDK starting");
-        if (call == "OnSdkInitialized") return add("mediation SDK started");
-        if (call == "LoadAd") return add("mediation: load " + format);
-        if (call == "OnAdLoaded") return add("mediation: " + format + " loaded from " + Arg(args, 2));
-        if (call == "OnAdLoadFailed") return add("mediation: " + format + " load failed (" + Arg(args, 3) + ")");
-        if (call == "ShowAd") {
-            if (format == "rewarded" && pendingRewarded_) {
-                ++Stats("rewarded", *pendingRewarded_).shows;
-                ++rewardedShows_;
-                lastRewardedShown_ = *pendingRewarded_;
-                pendingRewarded_.reset();
-            }
-            if (format == "app_open") ++Stats("app_open", "app_open").shows;
-            return add("mediation: show " + format);
-        }
-        if (call == "OnAdDisplayed") {
-            for (const auto& [other, shown] : onScreen_) {
-                if (shown && other != format) Breach("two full-screen ads on screen at once: " + other + " and " + format);
-            }
-            onScreen_[format] = true;
-            return add("mediation: " + format + " on screen");
-        }
-        if (call == "OnAdHidden") {
-            onScreen_[format] = false;
-            return add("mediation: " + format + " closed");
-        }
-        if (call == "OnAdDisplayFailed") {
-            onScreen_[format] = false;
-            if (format == "rewarded" && lastRewardedShown_) {
-                PlacementStats& stats = Stats("rewarded", *lastRewardedShown_);
-                --stats.shows;
-                ++stats.refusals["display failed"];
-                --rewardedShows_;
-                lastRewardedShown_.reset();
-            }
-            return add("mediation: " + format + " failed to display", true);
-        }
-        if (call == "OnAdReceivedReward") return add("mediation: reward granted");
-        if (call == "OnAdRevenuePaid") return add("mediation: " + format + " paid " + Arg(args, 3));
-        std::string text = "mediation: " + call;
-        for (size_t i = 0; args.is_array() && i < args.size(); ++i) text += " " + Arg(args, i);
-        return add(text);
-    }
-    if (sdk == "banner") {
-        const std::string& verb = call;
-        std::string words;  // the arguments, as the network wrote them
-        for (size_t i = 0; args.is_array() && i < args.size(); ++i) words += (i ? " " : "") + Arg(args, i);
-        if (verb == "adaptive_size" || verb == "listen" || verb == "height") return;
-        if (verb == "initialize") return add("banner network SDK starting");
-        if (verb == "initialized") return add("banner network SDK started");
-        if (verb == "load") {
-            // "load 2 collapsible=bottom ..." asks for the collapsible banner; "load 1" the adaptive one.
-            const int view = std::atoi(Arg(args, 0).c_str());
-            // Named as the banner's revenue reports name its position.
-            const std::string kind =
-                words.find("collapsible=") != std::string::npos ? "bottom_collapsible" : "bottom_adaptive";
-            bannerKinds_[view] = kind;
-            ++Stats("banner", kind).requests;
-            return add("banner: load " + kind + " (view " + std::to_string(view) + ")");
-        }
-        if (verb == "loaded" || verb == "load_failed") {
-            const int view = std::atoi(Arg(args, 0).c_str());
-            const std::string kind = bannerKinds_.count(view) ? bannerKinds_[view] : "bottom_adaptive";
-            if (verb == "loaded") {
-                ++Stats("banner", kind).shows;
-            } else {
-                ++Stats("banner", kind).refusals["no fill"];
-            }
-            return add("banner: " + kind + (verb == "loaded" ? " loaded" : " load failed"));
-        }
-        return add("banner: " + call + (words.empty() ? "" : " " + words));
-    }
+    if (sdk == "mediation") return OnMediation(record);
+    if (sdk == "banner") return OnBanner(record);
     if (sdk == "analytics") {
         if (call == "CheckAndFixDependencies") return add("analytics: checking dependencies");
         if (call == "OnDependencyStatus") {
@@ -217,180 +162,300 @@ void SessionReport::OnSdk(const sim::TraceRecord& record) {
     }
     if (sdk == "remote_config") {
         if (call == "Fetch") return add("remote config: fetching");
-        if (call == "OnFetchDone") return add("remote config: fetch " + Arg(args, 0));
+        if (call == "OnFetchDone") return add("remote config: fetch " + Arg(args, 0), Arg(args, 0) != "completed");
         if (call == "Activate") return add("remote config: fetched values activated");
+    }
+}
+
+void SessionReport::OnMediation(const sim::TraceRecord& record) {
+    const std::string call = record.fields.value("call", "");
+    const auto& args = record.fields["args"];
+    auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "sdk", std::move(text), notable); };
+    if (kQuietMediation.count(call)) return;
+    const std::string format = Arg(args, 0);
+
+    if (call == "InitializeSdk") {
+        gateCause_ = "start delay";  // the manager closes the gate for its first seconds as it starts the SDK
+        return add("mediation SDK starting");
+    }
+    if (call == "OnSdkInitialized") return add("mediation SDK started");
+    if (call == "LoadAd") return add("mediation: load " + format);
+    if (call == "OnAdLoaded") return add("mediation: " + format + " loaded from " + Arg(args, 2));
+    if (call == "OnAdLoadFailed") return add("mediation: " + format + " load failed (" + Arg(args, 3) + ")");
+    if (call == "ShowAd") {
+        if (format == "interstitial") gateCause_ = "interstitial on screen";
+        return add("mediation: show " + format);
+    }
+    if (call == "OnAdDisplayed") {
+        for (const auto& [other, shown] : onScreen_) {
+            if (shown && other != format) {
+                Breach(kOneFullScreen, "two full-screen ads on screen at once: " + other + " and " + format + " at " +
+                                           engine::TextForm::Number(record.rt) + " s");
+            }
+        }
+        onScreen_[format] = true;
+        ++Stats(format, lastRequested_[format]).shows;
+        if (format == "rewarded") ++rewardedShows_;
+        return add("mediation: " + format + " on screen");
+    }
+    if (call == "OnAdHidden") {
+        onScreen_[format] = false;
+        if (format == "interstitial") gateCause_ = "interstitial interval";
+        if (format == "rewarded") gateCause_ = "rewarded interval";
+        return add("mediation: " + format + " closed");
+    }
+    if (call == "OnAdDisplayFailed") {
+        onScreen_[format] = false;
+        // The interstitial's failure reaches the summary as its close reason, ShowFailed.
+        if (format == "interstitial") {
+            gateCause_ = "interstitial interval";
+        } else {
+            ++Stats(format, lastRequested_[format]).refusals["display failed"];
+        }
+        return add("mediation: " + format + " failed to display", true);
+    }
+    if (call == "OnAdReceivedReward") return add("mediation: reward granted");
+    if (call == "OnAdRevenuePaid") return add("mediation: " + format + " paid " + Arg(args, 3));
+    std::string text = "mediation: " + call;
+    for (size_t i = 0; args.is_array() && i < args.size(); ++i) text += " " + Arg(args, i);
+    add(text);
+}
+
+void SessionReport::OnBanner(const sim::TraceRecord& record) {
+    const std::string verb = record.fields.value("call", "");
+    const auto& args = record.fields["args"];
+    auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "sdk", std::move(text), notable); };
+    std::string words;  // the arguments, as the network wrote them
+    for (size_t i = 0; args.is_array() && i < args.size(); ++i) words += (i ? " " : "") + Arg(args, i);
+    if (verb == "adaptive_size" || verb == "listen" || verb == "height") return;
+    if (verb == "initialize") return add("banner network SDK starting");
+    if (verb == "initialized") return add("banner network SDK started");
+
+    const int view = std::atoi(Arg(args, 0).c_str());
+    const std::string kind = bannerKinds_.count(view) ? bannerKinds_[view] : "bottom_adaptive";
+    if (verb == "load") {
+        bannerKinds_[view] = BannerKind(words);
+        ++bannerPendingLoads_[view];
+        ++Stats("banner", bannerKinds_[view]).requests;
+        return add("banner: load " + bannerKinds_[view] + " (view " + std::to_string(view) + ")");
+    }
+    if (verb == "loaded" || verb == "load_failed") {
+        // A view's own refresh answers no load of the game's.
+        const bool answersLoad = bannerPendingLoads_[view] > 0;
+        if (answersLoad) --bannerPendingLoads_[view];
+        const std::string cause = std::atoi(Arg(args, 1).c_str()) == kNoNetworkCode ? "no internet" : "no fill";
+        if (verb == "load_failed" && answersLoad) ++Stats("banner", kind).refusals[cause];
+        return add("banner: " + kind + (answersLoad ? "" : " refresh") +
+                       (verb == "loaded" ? " loaded" : " load failed (" + cause + ")"),
+                   verb != "loaded");
+    }
+    if (verb == "paid") {
+        // A paid impression: the ad has been on screen long enough to count.
+        ++Stats("banner", kind).shows;
+        return add("banner: " + kind + " impression paid " + Arg(args, 1) + " " + Arg(args, 2) + " micros");
+    }
+    add("banner: " + verb + (words.empty() ? "" : " " + words));
+}
+
+void SessionReport::OnRequest(const sim::TraceRecord& record) {
+    const auto& f = record.fields;
+    const std::string format = f.value("format", "");
+    const std::string placement = f.value("placement", "");
+    const std::string event = f.value("event", "");
+    const std::string reason = f.value("reason", "");
+    auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "ad", std::move(text), notable); };
+    PlacementSummary& stats = Stats(format, placement);
+
+    if (event == "requested") {
+        ++stats.requests;
+        lastRequested_[format] = placement;
+        if (format == "interstitial") ++interstitialRequests_;
+        if (format == "app_open") {
+            if (f.value("cover", false)) ++summary_.appOpenCoverAttempts;
+            return;  // its answer follows at once
+        }
+        return add(format + " requested at " + placement);
+    }
+    if (event == "refused") {
+        ++stats.refusals[reason];
+        if (format == "interstitial") {
+            ++interstitialAnswers_;
+            if (reason == std::string(InterAdCloseReasonName(InterAdCloseReason::Interval))) {
+                summary_.gateRefusals.push_back({placement, record.t, record.rt, gateCause_, std::nullopt, std::nullopt});
+                waitingForGate_.push_back(summary_.gateRefusals.size() - 1);
+            }
+            return add("interstitial " + placement + ": not shown (" + reason + ")", true);
+        }
+        if (format == "rewarded") return add("rewarded " + placement + ": not ready (" + reason + ")", true);
+        return add("app-open ad at " + placement + ": refused (" + reason + ")", true);
+    }
+    if (event == "shown") {  // an app-open show started
+        if (f.value("cover", false)) ++summary_.appOpenCoverShown;
+        return add("app-open ad shown at " + placement);
+    }
+    if (event == "closed") {
+        ++interstitialAnswers_;
+        const bool shown = reason == std::string(InterAdCloseReasonName(InterAdCloseReason::ShowSucceeded));
+        if (!shown) ++stats.refusals[reason];
+        if (interstitialAnswers_ > interstitialRequests_) {
+            Breach(kClosedOnce, "an interstitial closed action ran more often than it was requested (" + placement + ")");
+        }
+        return add("interstitial " + placement + (shown ? ": shown and closed" : ": not shown (" + reason + ")"), !shown);
+    }
+    if (event == "reward") {
+        ++rewardsEarned_;
+        if (rewardsEarned_ > rewardedShows_) {
+            Breach(kOneReward, "a reward action ran more often than rewarded ads were shown (" + placement + ")");
+        }
+        return add("reward delivered at " + placement);
     }
 }
 
 // --- the game's notices -----------------------------------------------------------------------
 
+void SessionReport::Request(const std::string& format, const std::string& placement, const std::string& event,
+                            const std::string& reason) {
+    nlohmann::ordered_json fields = {{"format", format}, {"placement", placement}, {"event", event}};
+    if (!reason.empty()) fields["reason"] = reason;
+    trace_.Add("request", std::move(fields));
+}
+
 void SessionReport::Attach() {
     auto& notices = AdsRequestNotices::Current();
     notices.interstitialRequested.Subscribe(engine::Delegate<void(const std::string&)>::FromCallable(
-        this, [this](const std::string& p) { OnInterstitialRequested(p); }));
+        this, [this](const std::string& p) { Request("interstitial", p, "requested"); }));
     notices.interstitialClosed.Subscribe(engine::Delegate<void(const std::string&, InterAdCloseReason)>::FromCallable(
-        this, [this](const std::string& p, InterAdCloseReason r) { OnInterstitialClosed(p, r); }));
+        this, [this](const std::string& p, InterAdCloseReason r) {
+            // Answered at once is a refusal; after a show, a close.
+            const bool afterShow = r == InterAdCloseReason::ShowSucceeded || r == InterAdCloseReason::ShowFailed;
+            Request("interstitial", p, afterShow ? "closed" : "refused", std::string(InterAdCloseReasonName(r)));
+        }));
     notices.rewardedRequested.Subscribe(engine::Delegate<void(const std::string&)>::FromCallable(
-        this, [this](const std::string& p) { OnRewardedRequested(p); }));
+        this, [this](const std::string& p) { Request("rewarded", p, "requested"); }));
     notices.rewardEarned.Subscribe(engine::Delegate<void(const std::string&)>::FromCallable(
-        this, [this](const std::string& p) { OnRewardEarned(p); }));
-    notices.appOpenAttempted.Subscribe(
-        engine::Delegate<void(bool)>::FromCallable(this, [this](bool shown) { OnAppOpenAttempted(shown); }));
+        this, [this](const std::string& p) { Request("rewarded", p, "reward"); }));
+    notices.appOpenAnswered.Subscribe(engine::Delegate<void(const std::string&, AppOpenAnswer)>::FromCallable(
+        this, [this](const std::string& p, AppOpenAnswer answer) {
+            bool cover = false;
+            {
+                std::lock_guard lock(mutex_);
+                cover = coverShowing_;
+            }
+            nlohmann::ordered_json fields = {{"format", "app_open"}, {"placement", p}, {"event", "requested"}, {"cover", cover}};
+            trace_.Add("request", fields);
+            fields["event"] = answer == AppOpenAnswer::Shown ? "shown" : "refused";
+            if (answer != AppOpenAnswer::Shown) fields["reason"] = std::string(AppOpenAnswerName(answer));
+            trace_.Add("request", std::move(fields));
+        }));
+    auto notReady = [this](const char* cause) {
+        std::string placement;
+        {
+            std::lock_guard lock(mutex_);
+            placement = lastRequested_["rewarded"];
+        }
+        Request("rewarded", placement, "refused", cause);
+    };
     AdsEventManager::OnRewardedAdsNotReadyCauseNoInternet().Subscribe(
-        engine::Delegate<void()>::FromCallable(this, [this] { OnRewardedNotReady("no internet"); }));
+        engine::Delegate<void()>::FromCallable(this, [notReady] { notReady("no internet"); }));
     AdsEventManager::OnRewardedAdsNotReadyCauseLoading().Subscribe(
-        engine::Delegate<void()>::FromCallable(this, [this] { OnRewardedNotReady("loading"); }));
-}
-
-void SessionReport::OnInterstitialRequested(const std::string& placement) {
-    ++interstitialRequests_;
-    {
-        std::lock_guard lock(mutex_);
-        ++Stats("interstitial", placement).requests;
-    }
-    AddNow("ad", "interstitial requested at " + placement);
-}
-
-void SessionReport::OnInterstitialClosed(const std::string& placement, InterAdCloseReason reason) {
-    ++interstitialClosures_;
-    const bool shown = reason == InterAdCloseReason::ShowSucceeded;
-    {
-        std::lock_guard lock(mutex_);
-        if (interstitialClosures_ > interstitialRequests_) {
-            Breach("an interstitial closed action ran more often than it was requested (" + placement + ")");
-        }
-        PlacementStats& stats = Stats("interstitial", placement);
-        if (shown) {
-            ++stats.shows;
-        } else {
-            ++stats.refusals[ReasonText(reason)];
-        }
-    }
-    AddNow("ad", "interstitial " + placement + (shown ? ": shown and closed" : ": not shown (" + ReasonText(reason) + ")"),
-           !shown);
-}
-
-void SessionReport::OnRewardedRequested(const std::string& placement) {
-    {
-        std::lock_guard lock(mutex_);
-        ++Stats("rewarded", placement).requests;
-        pendingRewarded_ = placement;
-    }
-    AddNow("ad", "rewarded requested at " + placement);
-}
-
-void SessionReport::OnRewardedNotReady(const std::string& cause) {
-    std::string placement;
-    {
-        std::lock_guard lock(mutex_);
-        placement = pendingRewarded_.value_or("(none)");
-        ++Stats("rewarded", placement).refusals[cause];
-        pendingRewarded_.reset();
-    }
-    AddNow("ad", "rewarded " + placement + ": not ready (" + cause + ")", true);
-}
-
-void SessionReport::OnRewardEarned(const std::string& placement) {
-    ++rewardsEarned_;
-    {
-        std::lock_guard lock(mutex_);
-        if (rewardsEarned_ > rewardedShows_) {
-            Breach("a reward action ran more often than rewarded ads were shown (" + placement + ")");
-        }
-    }
-    AddNow("ad", "reward delivered at " + placement);
-}
-
-void SessionReport::OnAppOpenAttempted(bool shown) {
-    ++appOpenAttempts_;
-    if (shown) ++appOpenShown_;
-    {
-        std::lock_guard lock(mutex_);
-        ++Stats("app_open", "app_open").requests;
-    }
-    if (shown) AddNow("ad", "app-open ad shown");
+        engine::Delegate<void()>::FromCallable(this, [notReady] { notReady("loading"); }));
 }
 
 void SessionReport::AfterFrame(const LoadingView* cover) {
-    const bool showing = cover && cover->IsShowing();
-    if (showing == coverShowing_) return;
-    coverShowing_ = showing;
     const auto& clock = engine::Engine::Current().GetClock();
-    if (showing) {
-        if (!coverOpenedGame_) {
-            coverOpenedGame_ = clock.GameTime();
-            coverOpenedReal_ = clock.RealTime();
+    const double t = clock.GameTime(), rt = clock.RealTime();
+    const bool gateOpen = MAXAdsManager::IsInstanceExisting() && MAXAdsManager::Instance().InterstitialGateOpen();
+    const bool showing = cover && cover->IsShowing() && cover->startLoading;
+    const bool anyCover = cover && cover->IsShowing();
+    std::lock_guard lock(mutex_);
+    if (gateOpen && !gateOpen_) {
+        for (size_t i : waitingForGate_) {
+            summary_.gateRefusals[i].reopenedAtT = t;
+            summary_.gateRefusals[i].reopenedAtRt = rt;
         }
-        AddNow("cover", cover->startLoading ? "loading cover opened (start-up)" : "loading cover opened (app-open ad)");
-    } else {
-        if (!coverClosedGame_) {
-            coverClosedGame_ = clock.GameTime();
-            coverClosedReal_ = clock.RealTime();
+        waitingForGate_.clear();
+    }
+    gateOpen_ = gateOpen;
+
+    // Only the start-up cover counts as "behind the loading cover"; the app-open one is the ad's.
+    coverShowing_ = showing;
+    if (anyCover != coverUp_) {
+        coverUp_ = anyCover;
+        if (anyCover) {
+            if (!summary_.coverOpenedT) {
+                summary_.coverOpenedT = t;
+                summary_.coverOpenedRt = rt;
+            }
+            Add(t, rt, "cover", cover->startLoading ? "loading cover opened (start-up)" : "loading cover opened (app-open ad)");
+        } else {
+            if (!summary_.coverClosedT) {
+                summary_.coverClosedT = t;
+                summary_.coverClosedRt = rt;
+            }
+            Add(t, rt, "cover", "loading cover closed");
         }
-        AddNow("cover", "loading cover closed");
     }
 }
 
-void SessionReport::Finish(int sessionCount, bool quitted) {
+void SessionReport::Finish(bool quitted, const std::vector<bool>& actionsRun, const std::vector<std::string>& tapTargets) {
+    const auto& clock = engine::Engine::Current().GetClock();
     std::lock_guard lock(mutex_);
-    sessionCount_ = sessionCount;
-    const int open = interstitialRequests_ - interstitialClosures_;
-    const bool interstitialOnScreen = onScreen_.count("interstitial") && onScreen_["interstitial"];
+    summary_.endT = clock.GameTime();
+    summary_.endRt = clock.RealTime();
+    summary_.quitted = quitted;
+
+    const int open = interstitialRequests_ - interstitialAnswers_;
+    const bool interstitialOnScreen = onScreen_["interstitial"];
     if (open > 1 || (open == 1 && !interstitialOnScreen)) {
-        Breach(std::to_string(open) + " interstitial request(s) never ran their closed action");
+        Breach(kClosedOnce, std::to_string(open) + " interstitial request(s) never ran their closed action");
     }
-    (void)quitted;
+    for (const auto& [format, shown] : onScreen_) {
+        if (shown) Stats(format, lastRequested_[format]).onScreenAtEnd = true;
+    }
+
+    constexpr double kEpsilon = 1e-6;
+    const std::set<std::string> taps(tapTargets.begin(), tapTargets.end());
+    for (size_t i = 0; i < scenario_.actions.size(); ++i) {
+        const sim::ScenarioAction& a = scenario_.actions[i];
+        const std::string name = a.KindName() + (a.TargetText().empty() ? "" : " " + a.TargetText());
+        if (a.kind == sim::ScenarioAction::Kind::Tap && !taps.count(a.target)) {
+            Breach(kKnownTaps, fmt::format("actions[{}] taps \"{}\", a button the game does not have", i, a.target));
+        }
+        if (i < actionsRun.size() && actionsRun[i]) continue;
+        ActionNotRun notRun;
+        notRun.index = i;
+        notRun.action = a.KindName();
+        notRun.target = a.TargetText();
+        notRun.when = a.atGame ? "at " + engine::TextForm::Number(*a.atGame) : "at_real " + engine::TextForm::Number(*a.atReal);
+        if (a.atGame && *a.atGame > summary_.endT + kEpsilon) {
+            notRun.why = fmt::format("game time reached only {:.3f} s by the end ({:.3f} real s)", summary_.endT, summary_.endRt);
+        } else if (a.atReal && *a.atReal > summary_.endRt + kEpsilon) {
+            notRun.why = fmt::format("the session ended at {:.3f} real s", summary_.endRt);
+        } else if (quitted) {
+            notRun.why = "the app quit first";
+        } else {
+            notRun.why = "it was due, but the screen stayed covered until the end";
+        }
+        Breach(kActionsRan, fmt::format("actions[{}] {} {} never ran: {}", i, name, notRun.when, notRun.why));
+        summary_.actionsNotRun.push_back(std::move(notRun));
+    }
+
+    summary_.placements.clear();
+    for (const auto& [format, placements] : ads_) {
+        for (const auto& [placement, stats] : placements) summary_.placements.push_back(stats);
+    }
 }
 
 // --- printing -----------------------------------------------------------------------------------
 
 void SessionReport::PrintTimeline(std::FILE* out, bool colour) const {
     std::lock_guard lock(mutex_);
+    std::fprintf(out, "%9s   %9s    %-9s %s\n", "game s", "real s", "what", "(g: game seconds, r: real seconds)");
     for (const auto& e : timeline_) {
         const char* on = colour ? Colour(e.category, e.notable) : "";
         const char* off = colour && *on ? "\x1b[0m" : "";
         std::fprintf(out, "%9.3f g %9.3f r  %s%-9s %s%s\n", e.t, e.rt, on, e.category.c_str(),
                      sim::ValidUtf8(e.text).c_str(), off);
-    }
-}
-
-void SessionReport::PrintSummary(std::FILE* out, bool colour) const {
-    std::lock_guard lock(mutex_);
-    const char* bold = colour ? "\x1b[1m" : "";
-    const char* off = colour ? "\x1b[0m" : "";
-    std::fprintf(out, "\n%s== %s: session %d ==%s\n", bold, scenario_.name.c_str(), sessionCount_, off);
-    if (coverOpenedGame_ && coverClosedGame_) {
-        std::fprintf(out, "behind the loading cover: %.3f game s, %.3f real s\n", *coverClosedGame_ - *coverOpenedGame_,
-                     *coverClosedReal_ - *coverOpenedReal_);
-    } else if (coverOpenedGame_) {
-        std::fprintf(out, "behind the loading cover: the whole session (it never closed)\n");
-    }
-    const auto appOpen = ads_.find("app_open");
-    const int appOpenShows = appOpen == ads_.end() || !appOpen->second.count("app_open") ? 0 : appOpen->second.at("app_open").shows;
-    std::fprintf(out, "app-open attempts behind the loading cover: %d (%d shown); app-open ads shown in all: %d\n",
-                 appOpenAttempts_, appOpenShown_, appOpenShows);
-
-    std::fprintf(out, "\n%s%-13s %-22s %8s %6s  %-28s %s%s\n", bold, "format", "placement", "requests", "shows", "refusals",
-                 "revenue (USD)", off);
-    for (const auto& [format, placements] : ads_) {
-        for (const auto& [placement, s] : placements) {
-            std::string refusals;
-            for (const auto& [reason, count] : s.refusals) {
-                refusals += (refusals.empty() ? "" : ", ") + reason + " " + std::to_string(count);
-            }
-            std::fprintf(out, "%-13s %-22s %8d %6d  %-28s %.6f\n", format.c_str(), placement.c_str(), s.requests, s.shows,
-                         refusals.empty() ? "-" : refusals.c_str(), s.revenue);
-        }
-    }
-
-    std::fprintf(out, "\n%sanalytics events%s\n", bold, off);
-    for (const auto& [name, count] : analyticsEvents_) std::fprintf(out, "  %-32s %d\n", name.c_str(), count);
-
-    if (breaches_.empty()) {
-        std::fprintf(out, "\nchecks: all passed\n");
-    } else {
-        std::fprintf(out, "\n%schecks: %zu breach(es)%s\n", colour ? "\x1b[31m" : "", breaches_.size(), off);
-        for (const auto& b : breaches_) std::fprintf(out, "  - %s\n", sim::ValidUtf8(b).c_str());
     }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // What one simulated session did, as people read it: a timeline of what matters (the cover,
 // the SDKs starting, every ad request with its placement and answer, shows, closes and
-// revenue, analytics events, saves, the player's actions) and a summary with the session's
-// numbers and the checks every session must pass.
+// revenue, analytics events, saves, the player's actions) and the session's summary with
+// the checks every session must pass.
 //
-// It listens to the trace (from any thread: the banner network reports from its own) and to
-// the ads facade's request notices and the ad hub (main thread).
+// Every number comes from the trace. The ads facade's request notices and the ad hub's
+// not-ready causes are not SDK traffic, so the report writes them into the trace itself (as
+// "request" records) and counts them from there like everything else. It listens to the
+// trace from any thread (the banner network reports from its own) and to the game's notices
+// on the main thread.
 
 #include <cstdio>
 #include <map>
@@ -14,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "ads/core/ads_request_notices.h"
 #include "ads/core/inter_ad_close_reason.h"
+#include "gamesim/session_summary.h"
 #include "sim/scenario/scenario.h"
 #include "sim/trace/trace.h"
 #include "startup/loading_view.h"
@@ -29,81 +34,80 @@ struct TimelineEntry {
     bool notable = false;  // drawn out (warnings, errors, refusals)
 };
 
-// Requests, shows and refusals of one format at one placement.
-struct PlacementStats {
-    int requests = 0;
-    int shows = 0;
-    std::map<std::string, int> refusals;  // by reason or cause
-    double revenue = 0.0;
-};
-
 class SessionReport {
 public:
-    explicit SessionReport(const sim::Scenario& scenario);
+    // `scenarioFile` is "" for the built-in session; `session` the app start's number.
+    SessionReport(const sim::Scenario& scenario, sim::Trace& trace, std::string scenarioFile, int session);
 
     // Feed: every trace record, from whichever thread added it.
     void OnTraceRecord(const sim::TraceRecord& record);
     // Subscribes to the game's request notices and the ad hub of the running app.
     void Attach();
-    // After every frame: watches the loading cover.
+    // After every frame: watches the loading cover and the interstitial gate.
     void AfterFrame(const LoadingView* cover);
-    // The session is over: `sessionCount` is the user record's count.
-    void Finish(int sessionCount, bool quitted);
+    // The session is over (the app still runs): `actionsRun` says which of the scenario's
+    // actions were carried out, `tapTargets` what the scene lets a player tap.
+    void Finish(bool quitted, const std::vector<bool>& actionsRun, const std::vector<std::string>& tapTargets);
 
     const std::vector<TimelineEntry>& Timeline() const { return timeline_; }
-    // Format -> placement -> numbers.
-    const std::map<std::string, std::map<std::string, PlacementStats>>& Ads() const { return ads_; }
-    const std::map<std::string, int>& AnalyticsEvents() const { return analyticsEvents_; }
-    int AppOpenAttempts() const { return appOpenAttempts_; }
-    int AppOpenShown() const { return appOpenShown_; }
-    std::optional<double> CoverClosedAtGame() const { return coverClosedGame_; }
-    std::optional<double> CoverClosedAtReal() const { return coverClosedReal_; }
+    // Complete once Finish has run.
+    const SessionSummary& Summary() const { return summary_; }
+    // Format -> placement -> numbers, as they stand.
+    const std::map<std::string, std::map<std::string, PlacementSummary>>& Ads() const { return ads_; }
+    int AppOpenAttempts() const { return summary_.appOpenCoverAttempts; }
+    int AppOpenShown() const { return summary_.appOpenCoverShown; }
+    std::optional<double> CoverClosedAtGame() const { return summary_.coverClosedT; }
+    std::optional<double> CoverClosedAtReal() const { return summary_.coverClosedRt; }
     // Breaches of the session invariants, empty when every check passed.
-    const std::vector<std::string>& Breaches() const { return breaches_; }
-    int SessionCount() const { return sessionCount_; }
+    std::vector<std::string> Breaches() const { return summary_.Breaches(); }
+    int SessionCount() const { return summary_.session; }
 
+    // Starts with a line that names the columns.
     void PrintTimeline(std::FILE* out, bool colour) const;
-    void PrintSummary(std::FILE* out, bool colour) const;
+    void PrintSummary(std::FILE* out, bool colour) const { summary_.Print(out, colour); }
 
 private:
-    void Add(double t, double rt, std::string category, std::string text, bool notable = false);
-    void AddNow(std::string category, std::string text, bool notable = false);
-    void OnSdk(const sim::TraceRecord& record);
-    void OnAnalytics(const sim::TraceRecord& record);
-    void Breach(std::string text);
-    PlacementStats& Stats(const std::string& format, const std::string& placement);
+    enum Check { kClosedOnce, kOneReward, kOneFullScreen, kAdPaidParameters, kNoErrors, kActionsRan, kKnownTaps, kChecks };
 
-    // Hub and facade notices.
-    void OnInterstitialRequested(const std::string& placement);
-    void OnInterstitialClosed(const std::string& placement, InterAdCloseReason reason);
-    void OnRewardedRequested(const std::string& placement);
-    void OnRewardEarned(const std::string& placement);
-    void OnRewardedNotReady(const std::string& cause);
-    void OnAppOpenAttempted(bool shown);
+    void Add(double t, double rt, std::string category, std::string text, bool notable = false);
+    void OnSdk(const sim::TraceRecord& record);
+    void OnMediation(const sim::TraceRecord& record);
+    void OnBanner(const sim::TraceRecord& record);
+    void OnAnalytics(const sim::TraceRecord& record);
+    void OnRequest(const sim::TraceRecord& record);
+    void Breach(Check check, std::string text);
+    PlacementSummary& Stats(const std::string& format, const std::string& placement);
+
+    // Writes one "request" record: what the facade or the hub said about a request.
+    void Request(const std::string& format, const std::string& placement, const std::string& event,
+                 const std::string& reason = "");
 
     const sim::Scenario& scenario_;
+    sim::Trace& trace_;
     mutable std::mutex mutex_;
     std::vector<TimelineEntry> timeline_;
-    std::map<std::string, std::map<std::string, PlacementStats>> ads_;
-    std::map<std::string, int> analyticsEvents_;
-    std::vector<std::string> breaches_;
+    std::map<std::string, std::map<std::string, PlacementSummary>> ads_;
+    SessionSummary summary_;
 
-    bool coverShowing_ = false;
-    std::optional<double> coverOpenedGame_, coverOpenedReal_, coverClosedGame_, coverClosedReal_;
-    int appOpenAttempts_ = 0;
-    int appOpenShown_ = 0;
-    int sessionCount_ = 0;
+    bool coverShowing_ = false;  // the start-up cover, as of the last frame
+    bool coverUp_ = false;       // either cover
 
-    // Checks.
+    // The placement of each full-screen format's latest request: its show, display failure
+    // and refusals belong there.
+    std::map<std::string, std::string> lastRequested_;
+    std::map<std::string, bool> onScreen_;  // full-screen format -> on screen
+    std::map<int, std::string> bannerKinds_;  // banner view -> "bottom_adaptive" / "bottom_collapsible"
+    std::map<int, int> bannerPendingLoads_;  // banner view -> loads not answered yet
+
+    // The interstitial gate: open or closed, what closed it last, refusals waiting for it to open.
+    bool gateOpen_ = false;
+    std::string gateCause_ = "start delay";
+    std::vector<size_t> waitingForGate_;
+
     int interstitialRequests_ = 0;
-    int interstitialClosures_ = 0;
-    std::optional<std::string> pendingRewarded_;  // a rewarded request not answered yet
-    std::optional<std::string> lastRewardedShown_;  // the placement of the rewarded ad last shown
+    int interstitialAnswers_ = 0;
     int rewardedShows_ = 0;
     int rewardsEarned_ = 0;
-    std::map<std::string, bool> onScreen_;  // full-screen format -> on screen
-    std::map<int, std::string> bannerKinds_;  // banner view -> "adaptive" / "collapsible"
-    int errorLines_ = 0;
 };
 
 }  // namespace gamesim

@@ -1,5 +1,6 @@
 #include "gamesim/session_runner.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -16,31 +17,63 @@ namespace gamesim {
 
 namespace {
 
-// A run of the app before the session, which leaves the user record saying the device has
-// started `sessions` times (more if it already says so).
-void PrimeEarlierSessions(engine::KeyValueStore& store, int sessions) {
-    if (sessions <= 0) return;
-    engine::Engine earlier(store);
+// Makes the user record say the device has started at least `earlierSessions` times before
+// this start, and returns the number this app start will have on the store.
+int PrepareStore(engine::KeyValueStore& store, int earlierSessions) {
+    engine::Engine peek(store);
     UserData::Load(false);
     const int stored = UserData::current().sessionCount - 1;  // the load counted this run
-    if (stored >= sessions) return;                          // nothing saved: the count stays
-    UserData::current().sessionCount = sessions;
+    if (stored >= earlierSessions) return stored + 1;
+    UserData::current().sessionCount = earlierSessions;
     UserData::Save();
+    return earlierSessions + 1;
+}
+
+// Opens an output file of the run (nothing to do for an empty path) without emptying it yet,
+// so a run that stops before it plays leaves an earlier file as it was; false after saying
+// why it cannot be written.
+bool OpenOutput(const std::string& path, std::ofstream& file, std::FILE* err) {
+    if (path.empty()) return true;
+    file.open(path, std::ios::binary | std::ios::app);
+    if (file) return true;
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(path, ignored);
+    if (!std::filesystem::is_directory(full.parent_path(), ignored)) {
+        std::fprintf(err, "gamesim: %s: no such directory\n", full.parent_path().string().c_str());
+    } else {
+        std::fprintf(err, "gamesim: %s: cannot be written\n", full.string().c_str());
+    }
+    return false;
+}
+
+// The session has played: an opened output is emptied for its new contents.
+bool StartOver(std::ofstream& file, const std::string& path) {
+    if (!file.is_open()) return false;
+    file.close();
+    file.open(path, std::ios::binary | std::ios::trunc);
+    return true;  // a failure shows when the contents are flushed
 }
 
 }  // namespace
 
 std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const sim::Scenario& scenario,
-                                           JavaChoice java) {
+                                           const SessionSource& source, JavaChoice java) {
     std::unique_ptr<sim::JvmPhone> phone;
     if (java == JavaChoice::Jvm) phone = std::make_unique<sim::JvmPhone>();
-    PrimeEarlierSessions(store, scenario.device.earlierSessions);
+    const int session = PrepareStore(store, scenario.device.earlierSessions);
     auto result = std::make_unique<SessionResult>();
-    result->report = std::make_unique<SessionReport>(scenario);
+    result->trace.Add("header", {{"program", "gamesim"},
+                                 {"version", kGamesimVersion},
+                                 {"scenario", scenario.name},
+                                 {"file", source.scenarioFile},
+                                 {"seed", scenario.seed},
+                                 {"session", session},
+                                 {"store", source.store}});
+    result->report = std::make_unique<SessionReport>(scenario, result->trace, source.scenarioFile, session);
     SessionReport& report = *result->report;
     result->trace.onRecord = [&report](const sim::TraceRecord& record) { report.OnTraceRecord(record); };
     {
-        sim::SessionHost host(store, scenario, result->trace, phone ? &phone->Java() : nullptr);
+        sim::SessionHost host(store, scenario, result->trace, session, phone ? &phone->Java() : nullptr);
         // The program's configuration may give the mediation SDK another account key.
         if (scenario.mediationSdkKey) MAXAdsManager::Settings().maxSdkKey = *scenario.mediationSdkKey;
         report.Attach();
@@ -48,7 +81,7 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
         report.AfterFrame(scene->Cover());
         host.Run([&scene](const sim::ScenarioAction& action) { return scene->Perform(action); },
                  [&] { report.AfterFrame(scene->Cover()); }, [&scene] { return scene->Covered(); });
-        report.Finish(UserData::current().sessionCount, host.Quitted());
+        report.Finish(host.Quitted(), host.ActionsRun(), scene->TapTargets());
     }
     result->trace.onRecord = nullptr;
     return result;
@@ -69,15 +102,9 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
     if (options.seed) scenario.seed = *options.seed;
     if (options.duration) scenario.duration = *options.duration;
 
-    // Opened before the run, so a trace that cannot be written stops it before the store is touched.
-    std::ofstream traceFile;
-    if (!options.tracePath.empty()) {
-        traceFile.open(options.tracePath, std::ios::binary | std::ios::trunc);
-        if (!traceFile) {
-            std::fprintf(err, "gamesim: %s: cannot be written\n", options.tracePath.c_str());
-            return 2;
-        }
-    }
+    // Tried before the run, so an output that cannot be written stops it before the store is touched.
+    std::ofstream traceFile, summaryFile;
+    if (!OpenOutput(options.tracePath, traceFile, err) || !OpenOutput(options.summaryJsonPath, summaryFile, err)) return 2;
 
     // Started before the store is touched, so a JVM that cannot start leaves it as it was.
     if (options.java == JavaChoice::Jvm) {
@@ -110,15 +137,24 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
         }
     }
 
-    std::unique_ptr<SessionResult> result = PlaySession(*store, scenario, options.java);
+    std::unique_ptr<SessionResult> result =
+        PlaySession(*store, scenario, {options.scenarioPath, options.storePath}, options.java);
     if (!options.quiet) result->report->PrintTimeline(out, options.colour);
     result->report->PrintSummary(out, options.colour);
 
-    if (traceFile.is_open()) {
+    if (StartOver(traceFile, options.tracePath)) {
         result->trace.WriteJsonLines(traceFile);
         traceFile.flush();
         if (!traceFile) {
             std::fprintf(err, "gamesim: %s: writing the trace failed\n", options.tracePath.c_str());
+            return 2;
+        }
+    }
+    if (StartOver(summaryFile, options.summaryJsonPath)) {
+        summaryFile << result->report->Summary().ToJson().dump(2) << '\n';
+        summaryFile.flush();
+        if (!summaryFile) {
+            std::fprintf(err, "gamesim: %s: writing the summary failed\n", options.summaryJsonPath.c_str());
             return 2;
         }
     }

@@ -22,6 +22,7 @@ struct RunOptions {
     std::string storePath = ".gamesim/device.db";
     bool fresh = false;
     std::string tracePath;
+    std::string summaryJsonPath;
     std::optional<uint64_t> seed;
     std::optional<double> duration;
     bool quiet = false;
@@ -31,6 +32,15 @@ struct RunOptions {
 };
 
 int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err);
+
+// Where a session came from, for the trace's header and the summary.
+struct SessionSource {
+    std::string scenarioFile;  // "" for the built-in default session
+    std::string store;         // the store's path as given ("" when the caller keeps it in memory)
+};
+
+// The program's version, in the trace's header record.
+inline constexpr const char* kGamesimVersion = GAMESIM_VERSION;
 
 // What a played session left behind, for tests and benchmarks.
 struct SessionResult {
@@ -42,6 +52,6 @@ struct SessionResult {
 // the next app start) and returns its trace and report. With JavaChoice::Jvm it starts the JVM
 // when it is not running yet, and throws a JavaException when it cannot.
 std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const sim::Scenario& scenario,
-                                           JavaChoice java = JavaChoice::StandIn);
+                                           const SessionSource& source = {}, JavaChoice java = JavaChoice::StandIn);
 
 }  // namespace gamesim

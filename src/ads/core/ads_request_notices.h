@@ -1,12 +1,30 @@
 #pragma once
-// What became of each request the ads facade forwarded: raised by the facade for tools that
-// watch a session (the simulator's timeline and its checks). The game does not listen, and
-// raising them changes nothing for it. Class-level, one set per run; main thread only.
+// What became of each ad request: raised by the ads facade and the mediation manager for
+// tools that watch a session (the simulator's timeline and its checks). The game does not
+// listen, and raising them changes nothing for it. Class-level, one set per run; main thread
+// only.
 
 #include <string>
+#include <string_view>
 
 #include "ads/core/inter_ad_close_reason.h"
 #include "platform/engine/event.h"
+
+// What became of one app-open show request, in the order the manager tests them.
+enum class AppOpenAnswer { Shown, AdsRemoved, Locked, OnScreen, NotLoaded, Expired };
+
+// "shown", "ads removed", "locked", "on screen", "not loaded", "expired".
+constexpr std::string_view AppOpenAnswerName(AppOpenAnswer answer) {
+    switch (answer) {
+        case AppOpenAnswer::Shown: return "shown";
+        case AppOpenAnswer::AdsRemoved: return "ads removed";
+        case AppOpenAnswer::Locked: return "locked";
+        case AppOpenAnswer::OnScreen: return "on screen";
+        case AppOpenAnswer::NotLoaded: return "not loaded";
+        case AppOpenAnswer::Expired: return "expired";
+    }
+    return "shown";
+}
 
 struct AdsRequestNotices {
     // An interstitial was asked for at this placement.
@@ -17,8 +35,9 @@ struct AdsRequestNotices {
     engine::Event<const std::string&> rewardedRequested;
     // The reward of that placement, right before the placement's action runs.
     engine::Event<const std::string&> rewardEarned;
-    // An app-open show was tried; true when it started.
-    engine::Event<bool> appOpenAttempted;
+    // An app-open show was asked of the mediation manager (through the facade, or by its own
+    // resume hook), with the placement its revenue will carry and the answer.
+    engine::Event<const std::string&, AppOpenAnswer> appOpenAnswered;
 
     static AdsRequestNotices& Current();
 };

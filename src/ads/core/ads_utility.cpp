@@ -97,11 +97,7 @@ void AdsUtility::ShowRewardedAds(const std::string& position, SucceededAction su
 
 bool AdsUtility::IsRewardedAdsReady() { return MAXAdsManager::Instance().IsRewardedReady(); }
 
-bool AdsUtility::ShowAppOpenAds() {
-    const bool shown = MAXAdsManager::Instance().ShowAppOpenAd();
-    AdsRequestNotices::Current().appOpenAttempted.Raise(shown);
-    return shown;
-}
+bool AdsUtility::ShowAppOpenAds() { return MAXAdsManager::Instance().ShowAppOpenAd(); }
 
 void AdsUtility::ShowCollapsibleBanner() { (void)AdMobAdsManager::Instance().ShowCollapsibleBannerExternal(); }
 

@@ -7,6 +7,7 @@
 
 #include "ads/core/ads_event_manager.h"
 #include "ads/core/ads_position.h"
+#include "ads/core/ads_request_notices.h"
 #include "ads/core/ads_retry_delay.h"
 #include "analytics/firebase_controller.h"
 #include "platform/engine/class_state.h"
@@ -464,22 +465,30 @@ bool MAXAdsManager::IsAppOpenAdAvailable() {
     return s && s->IsAdReady(FullScreenFormat::AppOpen, Settings().ad_id_appopen);
 }
 
-bool MAXAdsManager::ShowAppOpenAd() {
-    if (removedAds) return false;
-    if (blockAppOpenAd != 0) return false;  // a negative count holds the lock too
-    if (isShowingAppOpenAds || shows.AnyOnScreen()) return false;
-    if (!IsAppOpenAdAvailable()) return false;
+AppOpenAnswer MAXAdsManager::AppOpenRefusal() {
+    if (removedAds) return AppOpenAnswer::AdsRemoved;
+    if (blockAppOpenAd != 0) return AppOpenAnswer::Locked;  // a negative count holds the lock too
+    if (isShowingAppOpenAds || shows.AnyOnScreen()) return AppOpenAnswer::OnScreen;
+    if (!IsAppOpenAdAvailable()) return AppOpenAnswer::NotLoaded;
     // In seconds since the epoch as doubles: the never-loaded stamp is the earliest time
     // there is, and subtracting it as a time point would overflow.
     using Seconds = std::chrono::duration<double>;
     const double ageHours =
         (Seconds(engine::Time::UtcNow().time_since_epoch()).count() - Seconds(appOpenAdLoadTime.time_since_epoch()).count()) /
         3600.0;
-    if (!(ageHours < 2.0)) return false;
-    shows.Begin(FullScreenFormat::AppOpen, Settings().ad_id_appopen);
-    Sdk()->ShowAd(FullScreenFormat::AppOpen, Settings().ad_id_appopen, std::nullopt, std::nullopt);
-    AdsEventManager::NotifyEventAppOpenAdReadyToShow();
-    return true;
+    if (!(ageHours < 2.0)) return AppOpenAnswer::Expired;
+    return AppOpenAnswer::Shown;
+}
+
+bool MAXAdsManager::ShowAppOpenAd() {
+    const AppOpenAnswer answer = AppOpenRefusal();
+    if (answer == AppOpenAnswer::Shown) {
+        shows.Begin(FullScreenFormat::AppOpen, Settings().ad_id_appopen);
+        Sdk()->ShowAd(FullScreenFormat::AppOpen, Settings().ad_id_appopen, std::nullopt, std::nullopt);
+        AdsEventManager::NotifyEventAppOpenAdReadyToShow();
+    }
+    AdsRequestNotices::Current().appOpenAnswered.Raise(AdsPosition::positionAppOpen(), answer);
+    return answer == AppOpenAnswer::Shown;
 }
 
 void MAXAdsManager::BlockAppOpenAds() { ++blockAppOpenAd; }

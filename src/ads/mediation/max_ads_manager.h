@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "ads/core/ads_request_notices.h"
 #include "ads/core/inter_ad_close_reason.h"
 #include "ads/mediation/full_screen_shows.h"
 #include "platform/engine/clock.h"
@@ -76,6 +77,8 @@ public:
     // Drops the lock by one, 5 game seconds from now.
     void UnlockAppOpenAds();
     bool IsShowingAppOpenAds() const { return isShowingAppOpenAds; }
+    // Whether an interstitial may be shown now (start delay and intervals over); for watchers.
+    bool InterstitialGateOpen() const { return doneAdsInterval; }
 
 protected:
     void OnAppPause(bool paused) override;
@@ -89,6 +92,8 @@ private:
     class BannerCallbacks;
 
     static sdk::MediationSdk* Sdk();
+    // Why ShowAppOpenAd would refuse now (Shown when it would not).
+    AppOpenAnswer AppOpenRefusal();
 
     void OnSdkInitializedEvent(const sdk::SdkConfiguration& configuration);
     void SetAdsInterval(float interval);

@@ -20,7 +20,9 @@ void SimRemoteConfigSdk::Fetch(double cacheExpirationSeconds, std::function<void
     ++fetchCount_;
     lastCacheExpiration_ = cacheExpirationSeconds;
     if (autoAnswer_) {
-        const FetchAnswer answer = autoAnswer_->first;
+        // Program mode follows the device: a fetch made offline fails.
+        const bool online = !engine::Engine::HasCurrent() || engine::Engine::Current().GetDevice().IsInternetReachable();
+        const FetchAnswer answer = online ? autoAnswer_->first : FetchAnswer::Failure;
         SimScheduler::Current().AfterRealSeconds(autoAnswer_->second, [this, answer, onDone = std::move(onDone)]() mutable {
             Finish(answer, std::move(onDone));
         });

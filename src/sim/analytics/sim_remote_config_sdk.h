@@ -26,7 +26,8 @@ public:
     // Values the server holds (strings, as the service keeps them).
     void SetRemoteValue(const std::string& key, const std::string& value) { remote_[key] = value; }
     void SetThrottledFor(double seconds) { throttleSeconds_ = seconds; }
-    // Program mode: fetches answer by themselves after `delaySeconds` of real time.
+    // Program mode: fetches answer by themselves after `delaySeconds` of real time; one made
+    // while the device is offline fails.
     void SetAutoAnswer(FetchAnswer answer, double delaySeconds);
 
     void SetDefaults(const std::vector<std::pair<std::string, sdk::DefaultValue>>& defaults) override;

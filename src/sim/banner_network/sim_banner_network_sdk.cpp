@@ -22,6 +22,12 @@ engine::ScreenInfo CurrentScreen() {
     return engine::Engine::HasCurrent() ? engine::Engine::Current().GetDevice().Screen() : engine::ScreenInfo{};
 }
 
+// Program mode follows the device: nothing loads or pays while it is offline.
+bool DeviceOnline() { return !engine::Engine::HasCurrent() || engine::Engine::Current().GetDevice().IsInternetReachable(); }
+
+const sdk::LoadError kNoFill{3, "sim", "No fill."};
+const sdk::LoadError kNoNetwork{2, "sim", "Network error."};
+
 bool IsCollapsibleRequest(const sdk::AdRequest& request) {
     return std::any_of(request.extras.begin(), request.extras.end(),
                        [](const sdk::AdRequest::Extra& e) { return e.key == "collapsible"; });
@@ -149,6 +155,7 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
         Record(std::move(call));
 
         std::optional<std::pair<bool, double>> answer;  // served, after how long
+        const bool online = DeviceOnline();
         uint64_t ticket = 0;
         {
             std::lock_guard lock(mutex);
@@ -164,9 +171,10 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
             }
         }
         if (answer) {
-            const bool served = answer->first;
-            After(answer->second, [id, ticket, served](Core& core) {
-                core.AnswerLoad(id, ticket, served, sdk::LoadError{3, "sim", "No fill."});
+            // The draws are made offline too, so the internet's state never shifts later fates.
+            const bool served = answer->first && online;
+            After(answer->second, [id, ticket, served, online](Core& core) {
+                core.AnswerLoad(id, ticket, served, online ? kNoFill : kNoNetwork);
             });
         }
     }
@@ -322,7 +330,7 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
             if (!record || !record->state.loaded) return false;
             impression = filled && ServeAd(*record);
             notice = NoticeOf(filled ? BannerNotice::Kind::Loaded : BannerNotice::Kind::LoadFailed, *record);
-            notice.error = sdk::LoadError{3, "sim", "No fill."};
+            notice.error = DeviceOnline() ? kNoFill : kNoNetwork;
         }
         Deliver(std::move(notice));
         if (filled) AfterServed(id, impression);
@@ -402,7 +410,7 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
             std::lock_guard lock(mutex);
             ViewRecord* record = FindLive(id);
             if (!record || record->adGeneration != generation) return;  // a newer ad has its own round
-            filled = DrawServed(record->state.adUnitId);
+            filled = DrawServed(record->state.adUnitId) && DeviceOnline();
         }
         RefreshView(id, filled);
         if (!filled) ScheduleRefresh(id);  // the old ad stays; the next round is due as usual
@@ -459,6 +467,8 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
                 record->paidGeneration == generation || !record->state.OnScreen()) {
                 return;
             }
+            // Offline, the impression cannot be reported: it is not paid.
+            if (!DeviceOnline()) return;
             record->paidGeneration = generation;
         }
         DeliverViewNotice(id, BannerNotice::Kind::Paid, value);

@@ -132,7 +132,9 @@ public:
     // --- set-up: main thread, before the game runs ------------------------------------------------
     void SetNoticeThread(BannerNoticeThread thread);
     // Program mode: from now on every start-up, load, impression and collapse answers by
-    // itself, at times drawn from a generator seeded with `seed`.
+    // itself, at times drawn from a generator seeded with `seed`. It follows the device's
+    // internet: a load asked for offline fails with a network error, and an impression due
+    // while offline is not paid.
     void UsePolicy(SimBannerPolicy policy, uint64_t seed);
     void SetObserver(SimBannerObserver* observer);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -285,12 +286,12 @@ Scenario Read(const Json& json) {
             if (!values->is_object()) throw Fault{"remote_config.values", "expected an object of key: value"};
             for (const auto& [key, value] : values->items()) {
                 const std::string path = "remote_config.values." + key;
-                if (value.is_string()) {
-                    s.remoteConfig.values[key] = value.get<std::string>();
-                } else if (value.is_number()) {
-                    s.remoteConfig.values[key] = engine::TextForm::Number(value.get<double>());
+                const RemoteConfigKey* known = FindRemoteConfigKey(key);
+                if (!known) throw Fault{path, "the game reads no such key"};
+                if (known->type == RemoteConfigKey::Type::Text) {
+                    s.remoteConfig.values[key] = Fields::ReadText(value, path);
                 } else {
-                    throw Fault{path, "expected a text or a number"};
+                    s.remoteConfig.values[key] = engine::TextForm::Number(Fields::ReadNumber(value, path, -kLong, kLong));
                 }
             }
         }
@@ -334,6 +335,38 @@ std::string ScenarioAction::TargetText() const {
         case Kind::Quit: return "";
     }
     return "";
+}
+
+const std::vector<RemoteConfigKey>& RemoteConfigKeys() {
+    using Type = RemoteConfigKey::Type;
+    static const std::vector<RemoteConfigKey> keys = {
+        {"admobAdaptiveBannerIdChain", Type::Text, ""},
+        {"admobCollapsibleBannerIdChain", Type::Text, ""},
+        {"admobChainReloadDelayed", Type::Number, "1"},
+        {"interstitialAd_Interval", Type::Number, "25"},
+        {"collapsibleBannerAd_Interval", Type::Number, "5"},
+        {"collapsibleBannerShowDelayTime", Type::Number, "0.3"},
+        {"interstitialAdRewarded_Interval", Type::Number, "20"},
+        {"showRateLevelData", Type::Text, "2|5|9|15|25"},
+    };
+    return keys;
+}
+
+const RemoteConfigKey* FindRemoteConfigKey(const std::string& name) {
+    for (const auto& key : RemoteConfigKeys()) {
+        if (key.name == name) return &key;
+    }
+    return nullptr;
+}
+
+uint64_t SessionSeed(uint64_t seed, int session) {
+    if (session <= 1) return seed;
+    // One step of SplitMix64 over the seed and the session number: nearby seeds and sessions
+    // give unrelated streams.
+    uint64_t z = seed + 0x9e3779b97f4a7c15ULL * static_cast<uint64_t>(session);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
 }
 
 ScenarioLoad ParseScenario(const std::string& text, const std::string& source) {

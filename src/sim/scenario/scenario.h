@@ -96,6 +96,21 @@ ScenarioLoad LoadScenarioFile(const std::string& path);
 // The same for text already read; `source` names it in errors.
 ScenarioLoad ParseScenario(const std::string& text, const std::string& source);
 
+// A remote-configuration key the game reads, with its type and built-in default (as the
+// game writes it). A scenario's server values are checked against these.
+struct RemoteConfigKey {
+    enum class Type { Text, Number };
+    std::string name;
+    Type type = Type::Text;
+    std::string defaultValue;
+};
+const std::vector<RemoteConfigKey>& RemoteConfigKeys();
+const RemoteConfigKey* FindRemoteConfigKey(const std::string& name);
+
+// The seed of the random draws of one app start: the scenario's seed for session 1, and a
+// stream of its own for each later session on the same store.
+uint64_t SessionSeed(uint64_t seed, int session);
+
 // A few minutes of an ordinary session: the player starts a game, fights, opens pages,
 // watches rewarded ads for a chest and a skin, buys an upgrade and quits.
 Scenario DefaultScenario();

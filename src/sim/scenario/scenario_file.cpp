@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 #include <fmt/format.h>
@@ -123,7 +124,11 @@ std::string Reason(const PathTracker& tracker) {
 ScenarioFileText ReadScenarioFile(const std::string& path) {
     const auto cannotRead = [&] { return ScenarioFileText{std::nullopt, path + ": cannot be read"}; };
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return cannotRead();
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return cannotRead();
+        std::error_code ignored;
+        return {std::nullopt, std::filesystem::absolute(path, ignored).string() + ": no such file"};
+    }
     if (!S_ISREG(status.st_mode)) return {std::nullopt, NotRegular(path, status.st_mode)};
     if (static_cast<unsigned long long>(status.st_size) > kScenarioFileLimit) return {std::nullopt, TooLarge(path)};
 

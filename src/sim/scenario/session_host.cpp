@@ -20,7 +20,11 @@ public:
         if (call.kind == BannerCall::Kind::Post) return;
         Record(call.Text());
     }
-    void OnNotice(const BannerNotice& notice) override { Record(notice.Text()); }
+    // A failed load names its error code: 3 no fill, 2 no network.
+    void OnNotice(const BannerNotice& notice) override {
+        Record(notice.kind == BannerNotice::Kind::LoadFailed ? notice.Text() + " " + std::to_string(notice.error.code)
+                                                             : notice.Text());
+    }
 
 private:
     void Record(const std::string& text) {
@@ -37,9 +41,10 @@ private:
 
 }  // namespace
 
-SessionHost::SessionHost(engine::KeyValueStore& store, const Scenario& scenario, Trace& trace,
+SessionHost::SessionHost(engine::KeyValueStore& store, const Scenario& scenario, Trace& trace, int session,
                          platform::javabridge::JavaRuntime* java)
     : scenario_(scenario), trace_(trace) {
+    const uint64_t seed = SessionSeed(scenario.seed, session);
     engine_ = std::make_unique<engine::Engine>(store);
     logSink_ = std::make_shared<TraceLogSink>(trace_);
     engine_->Logs().AddSink(logSink_);
@@ -63,7 +68,7 @@ SessionHost::SessionHost(engine::KeyValueStore& store, const Scenario& scenario,
     remoteConfig_.SetThrottledFor(scenario.remoteConfig.throttleSeconds);
     remoteConfig_.SetAutoAnswer(scenario.remoteConfig.answer, scenario.remoteConfig.delay);
     MediationPolicy mediationPolicy = scenario.mediation;
-    mediationPolicy.seed = scenario.seed;
+    mediationPolicy.seed = seed;
     mediation_.SetPolicy(mediationPolicy);
     mediation_.onRecord = [this](const MediationRecord& record) {
         auto args = nlohmann::ordered_json::array();
@@ -71,7 +76,7 @@ SessionHost::SessionHost(engine::KeyValueStore& store, const Scenario& scenario,
         trace_.Sdk("mediation", record.name, std::move(args));
     };
     // The banner network draws from its own stream of the seed.
-    banner_.UsePolicy(scenario.banner, scenario.seed ^ 0x9e3779b97f4a7c15ULL);
+    banner_.UsePolicy(scenario.banner, seed ^ 0x9e3779b97f4a7c15ULL);
     bannerRecorder_ = std::make_unique<BannerRecorder>(trace_);
     banner_.SetObserver(bannerRecorder_.get());
 
@@ -133,7 +138,8 @@ void SessionHost::Perform(const ScenarioAction& action, const GameAction& gameAc
 }
 
 void SessionHost::Run(const GameAction& gameAction, const FrameHook& afterFrame, const CoverQuery& covered) {
-    std::vector<bool> done(scenario_.actions.size(), false);
+    std::vector<bool>& done = actionsRun_;
+    done.assign(scenario_.actions.size(), false);
     const auto& clock = engine_->GetClock();
     while (!quit_ && clock.RealTime() + 1e-9 < scenario_.duration) {
         bool tapped = false;

@@ -24,9 +24,11 @@ namespace sim {
 class SessionHost {
 public:
     // Starts the app: constructs the engine on `store`, sets up the device and installs the
-    // SDKs. The store must outlive the host. The phone's Java is `java` when given (it must
-    // outlive the host), otherwise the stand-in Android runtime.
-    SessionHost(engine::KeyValueStore& store, const Scenario& scenario, Trace& trace,
+    // SDKs. The store must outlive the host. `session` is the app start this is on the store
+    // (1 for the first); the SDKs draw from SessionSeed(scenario seed, session). The phone's
+    // Java is `java` when given (it must outlive the host), otherwise the stand-in Android
+    // runtime.
+    SessionHost(engine::KeyValueStore& store, const Scenario& scenario, Trace& trace, int session = 1,
                 platform::javabridge::JavaRuntime* java = nullptr);
     ~SessionHost();
     SessionHost(const SessionHost&) = delete;
@@ -55,6 +57,8 @@ public:
     void Run(const GameAction& gameAction, const FrameHook& afterFrame = {}, const CoverQuery& covered = {});
 
     bool Quitted() const { return quit_; }
+    // After Run: whether each of the scenario's actions was carried out, in file order.
+    const std::vector<bool>& ActionsRun() const { return actionsRun_; }
 
 private:
     void Perform(const ScenarioAction& action, const GameAction& gameAction);
@@ -74,6 +78,7 @@ private:
     std::shared_ptr<TraceLogSink> logSink_;
     std::unique_ptr<engine::Engine> engine_;
     bool quit_ = false;
+    std::vector<bool> actionsRun_;
 };
 
 }  // namespace sim

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <filesystem>
+
 #include "sim/scenario/scenario.h"
 
 using sim::ParseScenario;
@@ -81,10 +83,31 @@ TEST(ScenarioTest, TextThatIsNotJsonSaysWhere) {
     }
 }
 
-TEST(ScenarioTest, AMissingFileIsNamed) {
+TEST(ScenarioTest, AMissingFileIsNamedWithItsFullPath) {
     const auto load = sim::LoadScenarioFile("/nonexistent/dir/session.json");
     EXPECT_FALSE(load);
-    EXPECT_EQ(load.error, "/nonexistent/dir/session.json: cannot be read");
+    EXPECT_EQ(load.error, "/nonexistent/dir/session.json: no such file");
+    const auto relative = sim::LoadScenarioFile("no_such_scenario.json");
+    EXPECT_EQ(relative.error, (std::filesystem::current_path() / "no_such_scenario.json").string() + ": no such file");
+}
+
+TEST(ScenarioTest, RemoteConfigValuesMustBeKeysTheGameReadsWithTheirType) {
+    const struct {
+        const char* values;
+        const char* error;  // "" when the file reads
+    } cases[] = {
+        {R"({"interstitialAd_Interval": 40, "admobAdaptiveBannerIdChain": "a\nb"})", ""},
+        {R"({"interstitialAd_Interval": "forty"})", "rc.json: remote_config.values.interstitialAd_Interval: expected a number"},
+        {R"({"admobAdaptiveBannerIdChain": 5})", "rc.json: remote_config.values.admobAdaptiveBannerIdChain: expected a text"},
+        {R"({"interstitialAdInterval": 40})", "rc.json: remote_config.values.interstitialAdInterval: the game reads no such key"},
+    };
+    for (const auto& c : cases) {
+        const auto load = ParseScenario(std::string(R"({"remote_config": {"values": )") + c.values + "}}", "rc.json");
+        EXPECT_EQ(load.error, c.error) << c.values;
+    }
+    const auto load = ParseScenario(R"({"remote_config": {"values": {"interstitialAd_Interval": 40}}})", "rc.json");
+    ASSERT_TRUE(load);
+    EXPECT_EQ(load.scenario->remoteConfig.values.at("interstitialAd_Interval"), "40");
 }
 
 // Only a regular file of at most 16 MiB is read; anything else is named as what it is.
@@ -106,7 +129,7 @@ TEST(ScenarioTest, OnlyARegularFileOfSaneSizeIsRead) {
         {fifo, fifo + ": is a named pipe, not a scenario file (only regular files are read)"},
         {"/dev/zero", "/dev/zero: is a character device, not a scenario file (only regular files are read)"},
         {large, large + ": is larger than 16 MiB, too large for a scenario file"},
-        {(dir / "missing.json").string(), (dir / "missing.json").string() + ": cannot be read"},
+        {(dir / "missing.json").string(), (dir / "missing.json").string() + ": no such file"},
     };
     for (const auto& [path, error] : cases) {
         const auto load = sim::LoadScenarioFile(path);

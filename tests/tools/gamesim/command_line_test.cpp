@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "gamesim/session_runner.h"
 #include "platform/engine/device.h"
@@ -126,16 +128,16 @@ TEST_F(CommandLineTest, ABreachEndsTheRunWithCodeOneOnlyUnderStrict) {
         options.scenarioPath = Write("scenario.json", c.scenario);
         options.strict = c.strict;
         EXPECT_EQ(Run(options), c.code) << stderrText;
-        EXPECT_EQ(stdoutText.find("checks: all passed") == std::string::npos, c.breach) << stdoutText;
+        EXPECT_EQ(stdoutText.find("checks: all 7 passed") == std::string::npos, c.breach) << stdoutText;
         if (c.breach) {
-            EXPECT_NE(stdoutText.find("  - error logged: Saving the key-value store failed: "), std::string::npos)
+            EXPECT_NE(stdoutText.find("  - no_error_lines: error logged: Saving the key-value store failed: "), std::string::npos)
                 << stdoutText;
         }
     }
     sqlite3_close_v2(other);
     options.scenarioPath = Write("scenario.json", R"({"duration": 20})");
     EXPECT_EQ(Run(options), 0) << "once the store is free again, a strict run passes";
-    EXPECT_NE(stdoutText.find("checks: all passed"), std::string::npos) << stdoutText;
+    EXPECT_NE(stdoutText.find("checks: all 7 passed"), std::string::npos) << stdoutText;
 }
 
 // The program itself, for what happens before a session: its arguments, and what escapes main.
@@ -218,4 +220,57 @@ TEST_F(CommandLineTest, StoredTextThatIsNotUtf8IsWrittenAsReplacementCharacters)
     EXPECT_NE(trace.find(": \xEF\xBF\xBD{\\\"sessionCount\\\":\xEF\xBF\xBD\""), std::string::npos) << "the record in the trace";
     EXPECT_NE(stdoutText.find("\xEF\xBF\xBD{\"sessionCount\":\xEF\xBF\xBD\n"), std::string::npos) << "the record on screen";
     EXPECT_NE(trace.find("id-\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD-\xEF\xBF\xBD"), std::string::npos) << "the install id shown";
+}
+
+TEST_F(CommandLineTest, TheSummaryGoesToJsonAndTheTraceStartsWithItsHeader) {
+    gamesim::RunOptions options;
+    options.scenarioPath = Write("short.json", R"({"name": "short", "seed": 5, "duration": 20,
+        "actions": [{"at": 12, "tap": "mainmenu_play"}, {"at": 30, "tap": "open:pause"}]})");
+    options.storePath = (dir / "device.db").string();
+    options.tracePath = (dir / "trace.jsonl").string();
+    options.summaryJsonPath = (dir / "summary.json").string();
+    EXPECT_EQ(Run(options), 0) << stderrText;
+    EXPECT_EQ(stdoutText.rfind("   game s      real s    what      (g: game seconds, r: real seconds)\n", 0), 0u) << stdoutText;
+
+    const auto summary = nlohmann::json::parse(Read(options.summaryJsonPath));
+    EXPECT_EQ(summary["session"], 1);
+    EXPECT_EQ(summary["scenario"]["name"], "short");
+    EXPECT_EQ(summary["placements"][0]["format"], "banner");
+    EXPECT_TRUE(summary["totals"].contains("revenue"));
+    ASSERT_EQ(summary["actions_not_run"].size(), 1u);
+    EXPECT_EQ(summary["actions_not_run"][0]["index"], 1);
+    bool breached = false;
+    for (const auto& check : summary["checks"]) breached |= check["name"] == "all_actions_ran" && !check["passed"].get<bool>();
+    EXPECT_TRUE(breached);
+    EXPECT_NE(stdoutText.find("actions not run: 1"), std::string::npos);
+
+    std::istringstream lines(Read(options.tracePath));
+    std::string first;
+    std::getline(lines, first);
+    EXPECT_EQ(first, R"({"frame":0,"t":0.0,"rt":0.0,"kind":"header","program":"gamesim","version":")" +
+                         std::string(gamesim::kGamesimVersion) + R"(","scenario":"short","file":")" + options.scenarioPath +
+                         R"(","seed":5,"session":1,"store":")" + options.storePath + R"("})");
+
+    options.strict = true;
+    EXPECT_EQ(Run(options), 1) << "an action that never ran is a breach";
+}
+
+TEST_F(CommandLineTest, MissingFilesAndDirectoriesAreNamedInFull) {
+    gamesim::RunOptions options;
+    options.storePath = ":memory:";
+    options.scenarioPath = (dir / "absent.json").string();
+    EXPECT_EQ(Run(options), 2);
+    EXPECT_EQ(stderrText, "gamesim: " + options.scenarioPath + ": no such file\n");
+    options.scenarioPath.clear();
+    options.tracePath = (dir / "no" / "trace.jsonl").string();
+    EXPECT_EQ(Run(options), 2);
+    EXPECT_EQ(stderrText, "gamesim: " + (dir / "no").string() + ": no such directory\n");
+}
+
+TEST_F(CommandLineTest, ARunThatCannotStartLeavesAnEarlierTraceAsItWas) {
+    gamesim::RunOptions options;
+    options.tracePath = Write("trace.jsonl", "an earlier trace\n");
+    options.storePath = Write("notes.db", "these are my notes, not a store");
+    EXPECT_EQ(Run(options), 2);
+    EXPECT_EQ(Read(options.tracePath), "an earlier trace\n");
 }

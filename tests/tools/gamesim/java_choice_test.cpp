@@ -40,8 +40,8 @@ TEST(JavaChoice, EveryShippedScenarioLeavesTheSameTraceOnTheJvmAsOnTheStandInRun
         const auto load = sim::LoadScenarioFile(entry.path().string());
         ASSERT_TRUE(load) << load.error;
         engine::MemoryKeyValueStore standInStore, jvmStore;
-        const auto standIn = gamesim::PlaySession(standInStore, *load.scenario, gamesim::JavaChoice::StandIn);
-        const auto jvm = gamesim::PlaySession(jvmStore, *load.scenario, gamesim::JavaChoice::Jvm);
+        const auto standIn = gamesim::PlaySession(standInStore, *load.scenario, {}, gamesim::JavaChoice::StandIn);
+        const auto jvm = gamesim::PlaySession(jvmStore, *load.scenario, {}, gamesim::JavaChoice::Jvm);
         EXPECT_GT(VibrationsOnTheJvm(), 0) << "the session's vibrations went through the JVM";
         EXPECT_EQ(JsonLines(jvm->trace), JsonLines(standIn->trace));
         ++played;

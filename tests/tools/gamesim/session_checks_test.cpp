@@ -26,13 +26,13 @@ class SessionChecksTest : public EngineTest {
 protected:
     // Plays `session` against a report of `scenario` and ends it; returns the breaches.
     Strings Breaches(const sim::Scenario& scenario, const std::function<void(sim::Trace&, AdsRequestNotices&)>& session) {
-        gamesim::SessionReport report(scenario);
         sim::Trace trace;
+        gamesim::SessionReport report(scenario, trace, "", 1);
         trace.onRecord = [&report](const sim::TraceRecord& record) { report.OnTraceRecord(record); };
         report.Attach();
         E().Tick(12.5);  // one long frame, so the session's times are round
         session(trace, AdsRequestNotices::Current());
-        report.Finish(1, false);
+        report.Finish(false, {}, {});
         return report.Breaches();
     }
 
@@ -102,7 +102,7 @@ TEST_F(SessionChecksTest, EachBrokenInvariantIsOneBreachNamingIt) {
              Displayed(trace, "interstitial");
              Displayed(trace, "app_open");
          },
-         {"two full-screen ads on screen at once: interstitial and app_open"}},
+         {"two full-screen ads on screen at once: interstitial and app_open at 12.5 s"}},
         {"\"ad_paid\" parameters out of order", false,
          [](sim::Trace& trace, AdsRequestNotices&) {
              AdPaid(trace, {"ad_unit", "position", "ad_format", "ad_network", "currency", "value"});
