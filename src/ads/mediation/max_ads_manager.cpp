@@ -135,7 +135,8 @@ void MAXAdsManager::OnAppPause(bool paused) {
     if (paused) {
         AdsPosition::positionAppOpen() = "app_paused";
     } else {
-        ShowAppOpenAd();
+        const bool shown = ShowAppOpenAd();
+        AdsRequestNotices::Current().appOpenAttemptedOnResume.Raise(shown);
     }
 }
 

@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "ads/core/ads_request_notices.h"
 #include "ads/core/inter_ad_close_reason.h"
+#include "ads/core/reported_value.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/routine.h"
 #include "platform/sdk/mediation_sdk.h"
@@ -135,14 +137,14 @@ private:
 
     std::function<void(InterAdCloseReason)> InterstitialAd_CloseAction;
     std::function<void()> RewardedAd_SucceededAction;
-    bool doneAdsInterval = false;
+    ReportedValue<bool> doneAdsInterval{false, &AdsRequestNotices::ReportInterstitialGate};
     int32_t interstitialRetryAttempt = 0;
     int32_t rewardedRetryAttempt = 0;
     bool isInitialized = false;
     bool isShowingBanner = true;
     float bannerHeight = 0.0f;
     bool isShowingAppOpenAds = false;
-    int32_t blockAppOpenAd = 0;
+    ReportedValue<int32_t> blockAppOpenAd{0, &AdsRequestNotices::ReportAppOpenLock};
     engine::UtcTime appOpenAdLoadTime = engine::UtcTime::min();
     int32_t appOpenRetryAttemp = 0;
     engine::RoutineHandle loadRewardedAdsDelayHandle;
