@@ -254,11 +254,11 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
             mode = noticeThread;
             delivering = worker;
         }
+        // What a fault may send again: a notice the view really sent.
+        std::optional<BannerNotice> genuine;
+        if (notice.fault.empty() && notice.kind != BannerNotice::Kind::Initialized) genuine = notice;
         auto job = [self = shared_from_this(), notice = std::move(notice), completion = std::move(completion),
                     status = std::move(status)]() mutable { self->Hand(std::move(notice), completion, status); };
-        const int view = notice.view;
-        const bool genuine = notice.fault.empty() && notice.kind != BannerNotice::Kind::Initialized;
-        BannerNotice copy = notice;
         if (mode == BannerNoticeThread::Caller) {
             job();
         } else if (!delivering) {
@@ -268,7 +268,7 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
         } else {
             delivering->Submit(std::move(job));
         }
-        if (genuine) AfterGenuineNotice(view, std::move(copy));
+        if (genuine) AfterGenuineNotice(std::move(*genuine));
     }
 
     // --- faults (main thread, program mode) -------------------------------------------------
@@ -289,7 +289,8 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
 
     // A notice the view really sent may come again: at once after its next one (stale), or
     // a moment later (a duplicate).
-    void AfterGenuineNotice(int id, BannerNotice notice) {
+    void AfterGenuineNotice(BannerNotice notice) {
+        const int id = notice.view;
         std::optional<BannerNotice> stale;
         bool repeat = false;
         double repeatAfter = 0.0;
