@@ -283,13 +283,8 @@ void SessionReport::OnRewardedNotReady(const std::string& cause) {
 }
 
 void SessionReport::OnRewardEarned(const std::string& placement) {
+    // One reward per shown rewarded ad is checked by SessionChecks, per show.
     ++rewardsEarned_;
-    {
-        std::lock_guard lock(mutex_);
-        if (rewardsEarned_ > rewardedShows_) {
-            Breach("a reward action ran more often than rewarded ads were shown (" + placement + ")");
-        }
-    }
     AddNow("ad", "reward delivered at " + placement);
 }
 
