@@ -198,6 +198,17 @@ TEST(FaultySessions, NoticesFromTheSdkThreadAreMarkedAndReplayByteForByte) {
     EXPECT_GE(fromSdk, 10);
 }
 
+TEST(FaultySessions, FaultsAtZeroLeaveTheSessionAsWithoutThem) {
+    Json plain = SessionFor("rewarded");
+    Json zero = plain;
+    for (const auto& name : sim::MediationFaults::RateNames()) zero["mediation"]["faults"][name] = 0;
+    for (const auto& name : sim::SimBannerFaults::RateNames()) zero["banner"]["faults"][name] = 0;
+    std::ostringstream a, b;
+    Play(plain)->trace.WriteJsonLines(a);
+    Play(zero)->trace.WriteJsonLines(b);
+    EXPECT_EQ(a.str(), b.str()) << "faults draw from streams of their own";
+}
+
 TEST(FaultySessions, AMediationStartThatNeverCompletesLeavesEveryPlacementGoingOn) {
     Json scenario = SessionFor("interstitial");
     scenario["mediation"]["faults"]["init_never_completes"] = true;
