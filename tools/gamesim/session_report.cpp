@@ -125,6 +125,10 @@ void SessionReport::OnSdk(const sim::TraceRecord& record) {
     const std::string call = record.fields.value("call", "");
     const auto& args = record.fields["args"];
     auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "sdk", std::move(text), notable); };
+    // A notice a fault made is shown as such and counted nowhere.
+    if (record.fields.contains("fault")) {
+        return add(sdk + ": " + call + " (" + record.fields.value("fault", "") + ")", true);
+    }
 
     if (sdk == "mediation") {
         if (kQuietMediation.count(call)) return;
