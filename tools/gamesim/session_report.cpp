@@ -29,7 +29,7 @@ std::string Dump(const nlohmann::ordered_json& value) {
 // The checks, in the order the summary lists them.
 const char* const kCheckNames[] = {"interstitial_closed_once", "one_reward_per_rewarded_show", "one_full_screen_ad_at_a_time",
                                    "ad_paid_parameters",       "no_error_lines",               "all_actions_ran",
-                                   "known_tap_names"};
+                                   "known_tap_names",          "ad_decisions_hold"};
 
 // The banner network's load error codes.
 constexpr int kNoNetworkCode = 2;
@@ -97,6 +97,7 @@ PlacementSummary& SessionReport::Stats(const std::string& format, const std::str
 // --- the trace --------------------------------------------------------------------------------
 
 void SessionReport::OnTraceRecord(const sim::TraceRecord& record) {
+    checks_.OnTraceRecord(record);
     std::lock_guard lock(mutex_);
     const auto& f = record.fields;
     if (record.kind == "log") {
@@ -148,6 +149,12 @@ void SessionReport::OnSdk(const sim::TraceRecord& record) {
     const std::string call = record.fields.value("call", "");
     const auto& args = record.fields["args"];
     auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "sdk", std::move(text), notable); };
+    // A notice a fault made is shown as such and counted nowhere; but a full-screen ad that
+    // such a notice ends is off the screen all the same (a display failure after the show).
+    if (record.fields.contains("fault")) {
+        if (sdk == "mediation" && (call == "OnAdHidden" || call == "OnAdDisplayFailed")) onScreen_[Arg(args, 0)] = false;
+        return add(sdk + ": " + call + " (" + record.fields.value("fault", "") + ")", true);
+    }
 
     if (sdk == "mediation") return OnMediation(record);
     if (sdk == "banner") return OnBanner(record);
@@ -334,8 +341,8 @@ void SessionReport::Attach() {
         this, [this](const std::string& p) { Request("rewarded", p, "requested"); }));
     notices.rewardEarned.Subscribe(engine::Delegate<void(const std::string&)>::FromCallable(
         this, [this](const std::string& p) { Request("rewarded", p, "reward"); }));
-    notices.appOpenAnswered.Subscribe(engine::Delegate<void(const std::string&, AppOpenAnswer)>::FromCallable(
-        this, [this](const std::string& p, AppOpenAnswer answer) {
+    notices.appOpenAnswered.Subscribe(engine::Delegate<void(const std::string&, AppOpenAnswer, bool)>::FromCallable(
+        this, [this](const std::string& p, AppOpenAnswer answer, bool) {
             bool cover = false;
             {
                 std::lock_guard lock(mutex_);
@@ -439,6 +446,10 @@ void SessionReport::Finish(bool quitted, const std::vector<bool>& actionsRun, co
         Breach(kActionsRan, fmt::format("actions[{}] {} {} never ran: {}", i, name, notRun.when, notRun.why));
         summary_.actionsNotRun.push_back(std::move(notRun));
     }
+
+    // What the game decided, against what the SDKs really did (SessionChecks, finished first).
+    for (auto& breach : checks_.Breaches()) Breach(kAdDecisions, std::move(breach));
+    summary_.faultsInjected = checks_.FaultsInjected();
 
     summary_.placements.clear();
     for (const auto& [format, placements] : ads_) {

@@ -20,6 +20,7 @@
 #include "ads/core/ads_request_notices.h"
 #include "ads/core/inter_ad_close_reason.h"
 #include "gamesim/session_summary.h"
+#include "gamesim/session_checks.h"
 #include "sim/scenario/scenario.h"
 #include "sim/trace/trace.h"
 #include "startup/loading_view.h"
@@ -61,13 +62,16 @@ public:
     // Breaches of the session invariants, empty when every check passed.
     std::vector<std::string> Breaches() const { return summary_.Breaches(); }
     int SessionCount() const { return summary_.session; }
+    // The checks on what the game decided and what the SDKs really did; their breaches join
+    // Breaches() at Finish.
+    SessionChecks& Checks() { return checks_; }
 
     // Starts with a line that names the columns.
     void PrintTimeline(std::FILE* out, bool colour) const;
     void PrintSummary(std::FILE* out, bool colour) const { summary_.Print(out, colour); }
 
 private:
-    enum Check { kClosedOnce, kOneReward, kOneFullScreen, kAdPaidParameters, kNoErrors, kActionsRan, kKnownTaps, kChecks };
+    enum Check { kClosedOnce, kOneReward, kOneFullScreen, kAdPaidParameters, kNoErrors, kActionsRan, kKnownTaps, kAdDecisions, kChecks };
 
     void Add(double t, double rt, std::string category, std::string text, bool notable = false);
     void OnSdk(const sim::TraceRecord& record);
@@ -84,6 +88,7 @@ private:
 
     const sim::Scenario& scenario_;
     sim::Trace& trace_;
+    SessionChecks checks_;
     mutable std::mutex mutex_;
     std::vector<TimelineEntry> timeline_;
     std::map<std::string, std::map<std::string, PlacementSummary>> ads_;

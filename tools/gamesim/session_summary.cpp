@@ -113,6 +113,9 @@ Json SessionSummary::ToJson() const {
         notRun.push_back({{"index", a.index}, {"action", a.action}, {"target", a.target}, {"when", a.when}, {"why", a.why}});
     }
     json["actions_not_run"] = notRun;
+    Json faults = Json::object();
+    for (const auto& [kind, count] : faultsInjected) faults[kind] = count;
+    json["faults_injected"] = faults;
     return json;
 }
 
@@ -164,6 +167,11 @@ void SessionSummary::Print(std::FILE* out, bool colour) const {
             std::fprintf(out, "  actions[%zu] %s%s%s %s: %s\n", a.index, a.action.c_str(), a.target.empty() ? "" : " ",
                          a.target.c_str(), a.when.c_str(), a.why.c_str());
         }
+    }
+
+    if (!faultsInjected.empty()) {
+        std::fprintf(out, "\n%sfaults injected%s\n", bold, off);
+        for (const auto& [kind, count] : faultsInjected) std::fprintf(out, "  %-40s %d\n", kind.c_str(), count);
     }
 
     const std::vector<std::string> breaches = Breaches();

@@ -69,6 +69,7 @@ struct SessionSummary {
     std::map<std::string, int> analyticsEvents;
     std::vector<CheckResult> checks;
     std::vector<ActionNotRun> actionsNotRun;
+    std::map<std::string, int> faultsInjected;  // "mediation duplicate_notice" -> times injected
 
     // Totals of one format, or of all (format "").
     struct Totals {

@@ -1,9 +1,10 @@
 #pragma once
-// What became of each ad request: raised by the ads facade and the mediation manager for
-// tools that watch a session (the simulator's timeline and its checks). The game does not
-// listen, and raising them changes nothing for it. Class-level, one set per run; main thread
-// only.
+// What became of each request the ads facade forwarded, and the mediation manager's gate and
+// lock: raised by the facade and the manager for tools that watch a session (the simulator's
+// timeline, trace and checks). The game does not listen, and raising them changes nothing
+// for it. Class-level, one set per run; main thread only.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,8 +37,15 @@ struct AdsRequestNotices {
     // The reward of that placement, right before the placement's action runs.
     engine::Event<const std::string&> rewardEarned;
     // An app-open show was asked of the mediation manager (through the facade, or by its own
-    // resume hook), with the placement its revenue will carry and the answer.
-    engine::Event<const std::string&, AppOpenAnswer> appOpenAnswered;
+    // resume hook: `onResume`), with the placement its revenue will carry and the answer.
+    engine::Event<const std::string&, AppOpenAnswer, bool> appOpenAnswered;
+    // The interstitial gate opened (true) or closed.
+    engine::Event<bool> interstitialGateChanged;
+    // The app-open lock count changed; its new value.
+    engine::Event<int32_t> appOpenLockChanged;
 
     static AdsRequestNotices& Current();
+    // For ReportedValue fields.
+    static void ReportInterstitialGate(bool open) { Current().interstitialGateChanged.Raise(open); }
+    static void ReportAppOpenLock(int32_t count) { Current().appOpenLockChanged.Raise(count); }
 };

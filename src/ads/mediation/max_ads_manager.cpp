@@ -140,7 +140,7 @@ void MAXAdsManager::OnAppPause(bool paused) {
     if (paused) {
         AdsPosition::positionAppOpen() = "app_paused";
     } else {
-        ShowAppOpenAd();
+        TryAppOpenAd(/*onResume=*/true);
     }
 }
 
@@ -480,14 +480,16 @@ AppOpenAnswer MAXAdsManager::AppOpenRefusal() {
     return AppOpenAnswer::Shown;
 }
 
-bool MAXAdsManager::ShowAppOpenAd() {
+bool MAXAdsManager::ShowAppOpenAd() { return TryAppOpenAd(/*onResume=*/false); }
+
+bool MAXAdsManager::TryAppOpenAd(bool onResume) {
     const AppOpenAnswer answer = AppOpenRefusal();
     if (answer == AppOpenAnswer::Shown) {
         shows.Begin(FullScreenFormat::AppOpen, Settings().ad_id_appopen);
         Sdk()->ShowAd(FullScreenFormat::AppOpen, Settings().ad_id_appopen, std::nullopt, std::nullopt);
         AdsEventManager::NotifyEventAppOpenAdReadyToShow();
     }
-    AdsRequestNotices::Current().appOpenAnswered.Raise(AdsPosition::positionAppOpen(), answer);
+    AdsRequestNotices::Current().appOpenAnswered.Raise(AdsPosition::positionAppOpen(), answer, onResume);
     return answer == AppOpenAnswer::Shown;
 }
 

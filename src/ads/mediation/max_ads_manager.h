@@ -14,6 +14,7 @@
 
 #include "ads/core/ads_request_notices.h"
 #include "ads/core/inter_ad_close_reason.h"
+#include "ads/core/reported_value.h"
 #include "ads/mediation/full_screen_shows.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/routine.h"
@@ -94,6 +95,8 @@ private:
     static sdk::MediationSdk* Sdk();
     // Why ShowAppOpenAd would refuse now (Shown when it would not).
     AppOpenAnswer AppOpenRefusal();
+    // ShowAppOpenAd, telling the watchers whether the app's resume asked for it.
+    bool TryAppOpenAd(bool onResume);
 
     void OnSdkInitializedEvent(const sdk::SdkConfiguration& configuration);
     void SetAdsInterval(float interval);
@@ -144,14 +147,14 @@ private:
 
     std::function<void(InterAdCloseReason)> InterstitialAd_CloseAction;
     std::function<void()> RewardedAd_SucceededAction;
-    bool doneAdsInterval = false;
+    ReportedValue<bool> doneAdsInterval{false, &AdsRequestNotices::ReportInterstitialGate};
     int32_t interstitialRetryAttempt = 0;
     int32_t rewardedRetryAttempt = 0;
     bool isInitialized = false;
     bool isShowingBanner = true;
     float bannerHeight = 0.0f;
     bool isShowingAppOpenAds = false;
-    int32_t blockAppOpenAd = 0;
+    ReportedValue<int32_t> blockAppOpenAd{0, &AdsRequestNotices::ReportAppOpenLock};
     engine::UtcTime appOpenAdLoadTime = engine::UtcTime::min();
     int32_t appOpenRetryAttemp = 0;
     engine::RoutineHandle loadRewardedAdsDelayHandle;

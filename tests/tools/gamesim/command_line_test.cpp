@@ -128,7 +128,7 @@ TEST_F(CommandLineTest, ABreachEndsTheRunWithCodeOneOnlyUnderStrict) {
         options.scenarioPath = Write("scenario.json", c.scenario);
         options.strict = c.strict;
         EXPECT_EQ(Run(options), c.code) << stderrText;
-        EXPECT_EQ(stdoutText.find("checks: all 7 passed") == std::string::npos, c.breach) << stdoutText;
+        EXPECT_EQ(stdoutText.find("checks: all 8 passed") == std::string::npos, c.breach) << stdoutText;
         if (c.breach) {
             EXPECT_NE(stdoutText.find("  - no_error_lines: error logged: Saving the key-value store failed: "), std::string::npos)
                 << stdoutText;
@@ -137,7 +137,7 @@ TEST_F(CommandLineTest, ABreachEndsTheRunWithCodeOneOnlyUnderStrict) {
     sqlite3_close_v2(other);
     options.scenarioPath = Write("scenario.json", R"({"duration": 20})");
     EXPECT_EQ(Run(options), 0) << "once the store is free again, a strict run passes";
-    EXPECT_NE(stdoutText.find("checks: all 7 passed"), std::string::npos) << stdoutText;
+    EXPECT_NE(stdoutText.find("checks: all 8 passed"), std::string::npos) << stdoutText;
 }
 
 // The program itself, for what happens before a session: its arguments, and what escapes main.

@@ -38,6 +38,7 @@ Table CountFromTrace(const sim::Trace& trace) {
     std::map<std::string, int> waiting;              // banner view -> loads not answered
     for (const auto& r : trace.Records()) {
         const Json& f = r.fields;
+        if (f.contains("fault")) continue;  // a notice a simulated fault made counts nowhere
         if (r.kind == "request") {
             const std::string format = f["format"], placement = f["placement"], event = f["event"];
             Counts& c = row(format, placement);
@@ -107,9 +108,10 @@ const gamesim::PlacementSummary& Row(const gamesim::SessionResult& result, const
     return row ? *row : none;
 }
 
+// Records of `kind` whose `field` is `value`, leaving out the notices a simulated fault made.
 size_t Count(const sim::Trace& trace, const std::string& kind, const std::string& field, const std::string& value) {
     size_t n = 0;
-    for (const auto& r : trace.Records()) n += r.kind == kind && r.fields.value(field, "") == value;
+    for (const auto& r : trace.Records()) n += r.kind == kind && r.fields.value(field, "") == value && !r.fields.contains("fault");
     return n;
 }
 
@@ -184,7 +186,7 @@ TEST(SessionSummary, EveryNumberOfEveryShippedScenarioIsTheTracesCount) {
         EXPECT_EQ(json["session"], header.fields["session"]);
         EXPECT_EQ(json["scenario"]["seed"], header.fields["seed"]);
         EXPECT_EQ(json["analytics_events"].value("ad_paid", size_t{0}), Count(result->trace, "analytics", "name", "ad_paid"));
-        ASSERT_EQ(json["checks"].size(), 7u);
+        ASSERT_EQ(json["checks"].size(), 8u);
         for (const auto& check : json["checks"]) EXPECT_TRUE(check["passed"].get<bool>()) << check.dump();
         EXPECT_TRUE(json["actions_not_run"].empty()) << json["actions_not_run"].dump();
         ++played;
