@@ -44,6 +44,7 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
         host.Run([&scene](const sim::ScenarioAction& action) { return scene->Perform(action); },
                  [&] { report.AfterFrame(scene->Cover()); }, [&scene] { return scene->Covered(); });
         report.Finish(UserData::current().sessionCount, host.Quitted());
+        result->realSeconds = host.Engine().GetClock().RealTime();
     }
     result->trace.onRecord = nullptr;
     return result;
