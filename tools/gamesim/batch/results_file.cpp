@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 
 // In the file header, so a results file can be told from another SQLite file ("GSRS").
 constexpr int32_t kApplicationId = 0x47535253;
+// A reader (`gamesim summary` on a file a batch is writing) holds the file for moments only;
+// the writer waits for it rather than failing its commit.
+constexpr int kBusyTimeoutMs = 10000;
 
 constexpr const char* kSchema = R"(
 CREATE TABLE study (
@@ -142,7 +145,7 @@ std::unique_ptr<ResultsFile> ResultsFile::Open(const std::string& path, std::str
         return nullptr;
     }
     std::unique_ptr<ResultsFile> file(new ResultsFile(db, path));
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     if (!file->ReadInfo(error)) return nullptr;
     return file;
 }
@@ -188,6 +191,7 @@ std::unique_ptr<ResultsFile> ResultsFile::Create(const std::string& path, const 
         return nullptr;
     }
     std::unique_ptr<ResultsFile> file(new ResultsFile(db, path));
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     std::string why;
     if (!Exec(db, fmt::format("PRAGMA application_id = {}; PRAGMA synchronous = NORMAL; BEGIN;", kApplicationId) + kSchema, why)) {
         error = path + ": cannot be created: " + why;
