@@ -89,6 +89,7 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
                  [&scene] { return scene->Covered(); });
         report.Checks().Finish(host.Mediation().IsOnScreen(sdk::FullScreenFormat::Interstitial));
         report.Finish(host.Quitted(), host.ActionsRun(), scene->TapTargets());
+        result->realSeconds = host.Engine().GetClock().RealTime();
     }
     result->trace.onRecord = nullptr;
     return result;

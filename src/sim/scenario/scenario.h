@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/device.h"
 #include "platform/engine/math.h"
 #include "platform/sdk/analytics_sdk.h"
@@ -84,6 +86,10 @@ struct Scenario {
 
     // In the order they happen.
     std::vector<ScenarioAction> actions;
+
+    // The device's UTC clock when the app starts (not read from a file: a study sets it, so
+    // that consecutive app starts lie hours apart). None: the engine's default start.
+    std::optional<engine::UtcTime> utcStart;
 };
 
 struct ScenarioLoad {
@@ -112,6 +118,11 @@ const RemoteConfigKey* FindRemoteConfigKey(const std::string& name);
 // The seed of the random draws of one app start: the scenario's seed for session 1, and a
 // stream of its own for each later session on the same store.
 uint64_t SessionSeed(uint64_t seed, int session);
+
+// Reads `fields` (an object in the scenario file's form, every member optional) over `base`:
+// what the object names replaces the base's value, actions are added after the base's. The
+// same checks as for a file; `source` names it in errors.
+ScenarioLoad ApplyScenarioFields(const Scenario& base, const nlohmann::json& fields, const std::string& source);
 
 // A few minutes of an ordinary session: the player starts a game, fights, opens pages,
 // watches rewarded ads for a chest and a skin, buys an upgrade and quits.

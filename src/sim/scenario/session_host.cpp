@@ -52,7 +52,9 @@ SessionHost::SessionHost(engine::KeyValueStore& store, const Scenario& scenario,
                          platform::javabridge::JavaRuntime* java)
     : scenario_(scenario), trace_(trace) {
     const uint64_t seed = SessionSeed(scenario.seed, session);
-    engine_ = std::make_unique<engine::Engine>(store);
+    engine::EngineConfig config;
+    if (scenario.utcStart) config.utcStart = *scenario.utcStart;
+    engine_ = std::make_unique<engine::Engine>(store, config);
     logSink_ = std::make_shared<TraceLogSink>(trace_);
     engine_->Logs().AddSink(logSink_);
     engine_->OnStoreSaved().Subscribe(engine::Delegate<void(bool)>::FromCallable(this, [this](bool ok) {
