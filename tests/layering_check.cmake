@@ -1,6 +1,14 @@
 # The dependency rule between layers: game code includes platform headers only (never sim,
 # tools or tests), and platform and sim never include game code. Run by CTest.
-set(GAME_DIRS startup remote_config analytics ads gameplay ui device)
+#
+# Within the game, the subsystems stand in layers, lowest first: a folder includes folders of
+# lower layers only, never a peer of its own layer or a folder above.
+set(GAME_LAYERS "core" "remote_config analytics device gameplay" "ads" "startup ui")
+set(GAME_DIRS)
+foreach(layer IN LISTS GAME_LAYERS)
+  separate_arguments(peers UNIX_COMMAND "${layer}")
+  list(APPEND GAME_DIRS ${peers})
+endforeach()
 set(failures "")
 
 function(check_dir dir pattern what)
@@ -18,6 +26,23 @@ endfunction()
 foreach(dir IN LISTS GAME_DIRS)
   check_dir(${dir} "(sim|gamesim|support)/" "game code includes platform headers only")
 endforeach()
+# A folder's forbidden includes: its peers and every folder of the layers above it.
+set(layers_from_top ${GAME_LAYERS})
+list(REVERSE layers_from_top)
+set(above)
+foreach(layer IN LISTS layers_from_top)
+  separate_arguments(peers UNIX_COMMAND "${layer}")
+  foreach(dir IN LISTS peers)
+    set(forbidden ${above} ${peers})
+    list(REMOVE_ITEM forbidden ${dir})
+    if(forbidden)
+      string(REPLACE ";" "|" forbidden_regex "${forbidden}")
+      check_dir(${dir} "(${forbidden_regex})/" "a game folder includes lower layers only")
+    endif()
+  endforeach()
+  list(APPEND above ${peers})
+endforeach()
+
 foreach(dir platform sim)
   foreach(game IN LISTS GAME_DIRS)
     check_dir(${dir} "${game}/" "${dir} must not depend on game code")

@@ -9,7 +9,7 @@
 
 #include "platform/engine/event.h"
 #include "platform/sdk/analytics_sdk.h"
-#include "startup/singleton_behaviour.h"
+#include "core/singleton_behaviour.h"
 
 class FirebaseController : public SingletonBehaviour<FirebaseController> {
 public:

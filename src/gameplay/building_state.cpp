@@ -53,9 +53,12 @@ void BuildingState::OnBuildingReached() {
 
 void BuildingState::OnUpdate() {
     const auto& task = target.ActiveTask();
-    if (!task || !task->isActive) InvokeOnFinished();
-
-    if (targetConstructionPoint && targetConstructionPoint->IsBuilt()) InvokeOnFinished();
+    if (!task || !task->isActive) {
+        InvokeOnFinished();
+        return;
+    }
+    // A site destroyed while the helper works ends the work, as one gone at the start does.
+    if (!targetConstructionPoint || targetConstructionPoint->IsBuilt()) InvokeOnFinished();
 }
 
 void BuildingState::OnEnd() {

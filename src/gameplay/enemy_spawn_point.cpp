@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
@@ -26,8 +27,9 @@ void EnemySpawnPoint::OnCreate() {
 void EnemySpawnPoint::OnUpdate() { SpawnCheck(); }
 
 bool EnemySpawnPoint::HasLiveEnemy() const {
-    // An unloaded enemy is back in the catalogue's pool; it is no longer this point's to watch.
-    return enemy && enemy->GetSceneObject().ActiveInHierarchy() && !enemy->IsDead();
+    // An unloaded enemy is back in the catalogue's pool; it is no longer this point's to watch,
+    // even once another point has spawned it again. The point's enemy is the one it listens to.
+    return enemy && enemyDied.IsConnected() && enemy->GetSceneObject().ActiveInHierarchy() && !enemy->IsDead();
 }
 
 void EnemySpawnPoint::SpawnCheck() {
@@ -52,7 +54,7 @@ void EnemySpawnPoint::SpawnCheck() {
     if (!enemy) return;  // the catalogue has logged it
 
     enemy->Spawn(spawnPoint->GetTransform());
-    enemy->OnDied().Subscribe(engine::Event<tmpl::BaseEnemyBehavior&>::Handler::Bind<&EnemySpawnPoint::OnEnemyDied>(this));
+    enemyDied = enemy->OnDied().Connect(engine::Event<tmpl::BaseEnemyBehavior&>::Handler::Bind<&EnemySpawnPoint::OnEnemyDied>(this));
     spawnAllowedTime = std::numeric_limits<float>::max();
     ++spawnCounter;
     if (spawnSound) tmpl::SoundPlayer::PlaySound(spawnSound, 0.7f, 1.0f, 0.0f);
@@ -61,7 +63,7 @@ void EnemySpawnPoint::SpawnCheck() {
 void EnemySpawnPoint::OnEnemyDied(tmpl::BaseEnemyBehavior& died) {
     // Pooled enemies are spawned again by other points: a handler left on one would hear
     // deaths this point has nothing to do with.
-    died.OnDied().Unsubscribe(engine::Event<tmpl::BaseEnemyBehavior&>::Handler::Bind<&EnemySpawnPoint::OnEnemyDied>(this));
+    enemyDied.Disconnect();
     if (enemy.Raw() != &died) return;
 
     enemy = {};
@@ -79,8 +81,21 @@ void EnemySpawnPoint::OnGroundOpen(bool immediately) {
 
 void EnemySpawnPoint::OnGroundHidden(bool /*immediately*/) { GetSceneObject().SetActive(false); }
 
+void EnemySpawnPoint::OnDestroy() { enemyDied.Disconnect(); }
+
 void EnemySpawnPoint::OnWorldUnloaded() {
-    if (HasLiveEnemy()) enemy->Unload();
+    if (!HasLiveEnemy()) return;
+    enemy->Unload();
+    // The enemy is back in the pool, where another point may take it: it is no longer this
+    // point's (the reference stays, as a record of the last one spawned).
+    enemyDied.Disconnect();
+    rearmOnLoad = true;
+}
+
+void EnemySpawnPoint::OnWorldLoaded() {
+    // A point whose enemy went with the unload spawns again after the usual wait.
+    if (!std::exchange(rearmOnLoad, false)) return;
+    spawnAllowedTime = static_cast<float>(engine::Time::GameTime()) + respawnDuration;
 }
 
 std::vector<engine::Vector3> EnemySpawnPoint::GizmoPoints() const {

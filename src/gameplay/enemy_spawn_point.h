@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/connection.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/engine/scene_object.h"
@@ -36,7 +37,7 @@ public:
     int InitialisationOrder() const override { return 100; }
     engine::Ref<tmpl::WorldBehavior> LinkedWorldBehavior() const override { return linkedWorldBehavior; }
     void SetLinkedWorldBehavior(engine::Ref<tmpl::WorldBehavior> world) override { linkedWorldBehavior = std::move(world); }
-    void OnWorldLoaded() override {}
+    void OnWorldLoaded() override;
     void OnWorldUnloaded() override;
 
     // Ground openable.
@@ -51,6 +52,7 @@ public:
 protected:
     void OnCreate() override;
     void OnUpdate() override;
+    void OnDestroy() override;
 
 private:
     void SpawnCheck();
@@ -58,8 +60,10 @@ private:
     void OnEnemyDied(tmpl::BaseEnemyBehavior& died);
 
     engine::Ref<tmpl::BaseEnemyBehavior> enemy;
+    engine::Connection enemyDied;  // to the death of `enemy` while it is this point's
     engine::Ref<tmpl::WorldBehavior> linkedWorldBehavior;
     float spawnAllowedTime = 0.0f;
     int spawnCounter = 0;
+    bool rearmOnLoad = false;  // the last unload took this point's enemy
     bool missingSpawnPointReported = false;
 };

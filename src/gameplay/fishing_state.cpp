@@ -56,7 +56,11 @@ void FishingState::OnResourceReached() {
 }
 
 void FishingState::OnUpdate() {
-    if (fishingPlace && !(fishingPlace->health > 0.0f)) InvokeOnFinished();
+    // A place destroyed while the helper works ends the work, as one gone at the start does.
+    if (!fishingPlace || !(fishingPlace->health > 0.0f)) {
+        InvokeOnFinished();
+        return;
+    }
 
     if (isGathering) {
         target.SnapToHittable(fishingPlace);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/sdk/analytics_sdk.h"
-#include "startup/singleton_behaviour.h"
+#include "core/singleton_behaviour.h"
 
 // The class-level settings, one set per run, with their built-in defaults. Each is cached
 // in the key-value store under its own name.

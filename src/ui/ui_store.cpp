@@ -22,7 +22,10 @@ void UIStore::OnCreate() {
     }
 
     if (closeButton) {
-        closeButton->AddClickListener([this] { OnCloseButtonClicked(); });
+        // The button may outlive the page: the listener tests the page.
+        closeButton->AddClickListener([self = engine::Ref<UIStore>(this)] {
+            if (self) self->OnCloseButtonClicked();
+        });
     } else {
         engine::Log::Error("UIStore has no close button set; it cannot be closed by the player", this);
     }
@@ -61,7 +64,12 @@ void UIStore::PlayShowAnimation() {
         tmpl::PageController::OnPageOpened(*this);
         return;
     }
-    (*last)->OnComplete([this] { tmpl::PageController::OnPageOpened(*this); });
+    // The page may go first; the last offer may go first too (destroyed with its object), and
+    // the page controller still needs the report.
+    const auto settle = [self = engine::Ref<UIStore>(this)] {
+        if (self) tmpl::PageController::OnPageOpened(*self);
+    };
+    (*last)->OnComplete(settle)->OnTargetLost(settle);
 }
 
 void UIStore::PlayHideAnimation() { tmpl::PageController::OnPageClosed(*this); }

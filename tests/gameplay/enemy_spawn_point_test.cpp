@@ -12,6 +12,7 @@
 #include "platform/template/characters/player_behavior.h"
 #include "platform/template/tween/ease.h"
 #include "platform/template/tween/tween_runner.h"
+#include "platform/template/world/world_behavior.h"
 #include "support/engine_fixture.h"
 
 using engine::Vector3;
@@ -267,4 +268,60 @@ TEST_F(EnemySpawnPointTest, TheGizmoIsACircleOfFiftyPointsOneUnitUp) {
         EXPECT_NEAR(std::acos(glm::dot(a, b) / 16.0f) * 180.0f / 3.14159265f, 7.2f, 1e-2);
     }
     EXPECT_EQ(EnemySpawnPoint::GizmoColor(), (engine::Color{1.0f, 0.0f, 0.0f, 1.0f}));
+}
+
+// A point's death handler ends with the point and with the unload that takes its enemy; a
+// reloaded world re-arms its points.
+TEST_F(EnemySpawnPointTest, APointListensToItsEnemyOnlyWhileItIsAliveAndOwnsIt) {
+    {
+        SCOPED_TRACE("the point is destroyed, then its enemy dies");
+        auto& point = Point(Vector3(0.0f), "gone");
+        point.OnGroundOpen(true);
+        Frames(10);
+        const auto enemy = point.Enemy();
+        ASSERT_TRUE(enemy);
+        E().Destroy(point.GetSceneObject());
+        Frames(1);  // freed
+        enemy->Die();  // under ASan: no call into the freed point
+        EXPECT_TRUE(enemy->IsDead());
+        Advance(enemy->corpseDuration);
+    }
+    {
+        SCOPED_TRACE("the world unloads, another point takes the enemy, it dies there");
+        auto& world = E().CreateObject("world").AddComponent<tmpl::WorldBehavior>();
+        auto& a = Point(Vector3(0.0f), "a");
+        a.GetSceneObject().SetParent(&world.GetSceneObject());
+        world.Init();
+        a.OnGroundOpen(true);
+        RunUntil([&] { return a.SpawnCounter() == 1; });
+        const auto enemy = a.Enemy();
+        world.Unload();
+        EXPECT_TRUE(a.Enemy() == enemy);  // kept, no longer watched
+
+        auto& b = Point(Vector3(0.0f, 0.0f, 4.0f), "b");
+        b.OnGroundOpen(true);
+        RunUntil([&] { return b.SpawnCounter() == 1; });
+        ASSERT_TRUE(b.Enemy() == enemy) << "the pool hands out the unloaded enemy again";
+        Advance(15.0);
+        EXPECT_EQ(a.SpawnCounter(), 1) << "an unloaded world's point waits for its world";
+        EXPECT_EQ(a.SpawnAllowedTime(), std::numeric_limits<float>::max());
+
+        enemy->Die();
+        EXPECT_FALSE(b.Enemy());
+        EXPECT_EQ(a.SpawnAllowedTime(), std::numeric_limits<float>::max()) << "b's enemy's death is not a's";
+
+        SCOPED_TRACE("the world loads again");
+        world.Load();
+        const float loadedAt = Now();
+        EXPECT_FLOAT_EQ(a.SpawnAllowedTime(), loadedAt + a.respawnDuration);
+        RunUntil([&] { return a.SpawnCounter() == 2; });
+        ASSERT_EQ(a.SpawnCounter(), 2);
+        EXPECT_GE(Now(), loadedAt + a.respawnDuration);
+        const auto respawned = a.Enemy();
+        ASSERT_TRUE(respawned);
+        E().Destroy(world.GetSceneObject());  // a goes with its world
+        E().Destroy(b.GetSceneObject());
+        Frames(1);
+        respawned->Die();  // the pooled enemy outlives both points
+    }
 }

@@ -149,15 +149,30 @@ TEST_F(HelperWorkTest, FishingWalksAllTheWayAndKeepsFishingUntilThePlaceIsEmpty)
     ExpectReleased(task);
 }
 
-TEST_F(HelperWorkTest, AFishingPlaceDestroyedWhileFishingIsSkippedWithoutFailing) {
-    auto& pond = Place({0.0f, 0.0f, 0.0f});
-    helper->SetPosition({1.0f, 0.0f, 0.0f});
-    auto task = Give<tmpl::FishingTask>(pond);
-    Mover().Arrive();
-    E().Destroy(pond.GetSceneObject());
-    Frames(5);
-    EXPECT_EQ(Machine().CurrentStateType(), HelperStateType::Fishing);
-    EXPECT_EQ(helper->SnapCount(), 1);  // the frame the place was still there
+// Whether the helper is still walking or already at work, a place destroyed under it ends the
+// state, as a place gone at the start does.
+TEST_F(HelperWorkTest, APlaceDestroyedWhileTheHelperWorksFinishesTheState) {
+    for (const bool arrived : {false, true}) {
+        SCOPED_TRACE(arrived ? "at work" : "on the way");
+        {
+            auto& pond = Place({0.0f, 0.0f, 0.0f});
+            helper->SetPosition({1.0f, 0.0f, 0.0f});
+            auto task = Give<tmpl::FishingTask>(pond);
+            if (arrived) Mover().Arrive();
+            E().Destroy(pond.GetSceneObject());
+            Frames(2);
+            ExpectReleased(task);
+        }
+        {
+            auto& site = Site({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+            helper->SetPosition({3.0f, 0.0f, 0.0f});
+            auto task = Give<tmpl::ConstructionTask>(site);
+            if (arrived) Mover().Arrive();
+            E().Destroy(site.GetSceneObject());
+            Frames(2);
+            ExpectReleased(task);
+        }
+    }
 }
 
 TEST_F(HelperWorkTest, AWorkStateEnteredWithoutATaskFinishesAtOnce) {

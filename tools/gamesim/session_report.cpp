@@ -74,6 +74,7 @@ PlacementStats& SessionReport::Stats(const std::string& format, const std::strin
 // --- the trace --------------------------------------------------------------------------------
 
 void SessionReport::OnTraceRecord(const sim::TraceRecord& record) {
+    checks_.OnTraceRecord(record);
     std::lock_guard lock(mutex_);
     const auto& f = record.fields;
     if (record.kind == "log") {
@@ -144,9 +145,6 @@ void SessionReport::OnSdk(const sim::TraceRecord& record) {
             return add("mediation: show " + format);
         }
         if (call == "OnAdDisplayed") {
-            for (const auto& [other, shown] : onScreen_) {
-                if (shown && other != format) Breach("two full-screen ads on screen at once: " + other + " and " + format);
-            }
             onScreen_[format] = true;
             return add("mediation: " + format + " on screen");
         }
@@ -328,11 +326,7 @@ void SessionReport::AfterFrame(const LoadingView* cover) {
 void SessionReport::Finish(int sessionCount, bool quitted) {
     std::lock_guard lock(mutex_);
     sessionCount_ = sessionCount;
-    const int open = interstitialRequests_ - interstitialClosures_;
-    const bool interstitialOnScreen = onScreen_.count("interstitial") && onScreen_["interstitial"];
-    if (open > 1 || (open == 1 && !interstitialOnScreen)) {
-        Breach(std::to_string(open) + " interstitial request(s) never ran their closed action");
-    }
+    for (auto& breach : checks_.Breaches()) Breach(std::move(breach));
     (void)quitted;
 }
 
@@ -378,6 +372,12 @@ void SessionReport::PrintSummary(std::FILE* out, bool colour) const {
 
     std::fprintf(out, "\n%sanalytics events%s\n", bold, off);
     for (const auto& [name, count] : analyticsEvents_) std::fprintf(out, "  %-32s %d\n", name.c_str(), count);
+
+    const auto faults = checks_.FaultsInjected();
+    if (!faults.empty()) {
+        std::fprintf(out, "\n%sfaults injected%s\n", bold, off);
+        for (const auto& [kind, count] : faults) std::fprintf(out, "  %-40s %d\n", kind.c_str(), count);
+    }
 
     if (breaches_.empty()) {
         std::fprintf(out, "\nchecks: all passed\n");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ads/core/inter_ad_close_reason.h"
+#include "gamesim/session_checks.h"
 #include "sim/scenario/scenario.h"
 #include "sim/trace/trace.h"
 #include "startup/loading_view.h"
@@ -61,6 +62,9 @@ public:
     // Breaches of the session invariants, empty when every check passed.
     const std::vector<std::string>& Breaches() const { return breaches_; }
     int SessionCount() const { return sessionCount_; }
+    // The checks on what the game decided and what the SDKs really did; their breaches join
+    // Breaches() at Finish.
+    SessionChecks& Checks() { return checks_; }
 
     void PrintTimeline(std::FILE* out, bool colour) const;
     void PrintSummary(std::FILE* out, bool colour) const;
@@ -82,6 +86,7 @@ private:
     void OnAppOpenAttempted(bool shown);
 
     const sim::Scenario& scenario_;
+    SessionChecks checks_;
     mutable std::mutex mutex_;
     std::vector<TimelineEntry> timeline_;
     std::map<std::string, std::map<std::string, PlacementStats>> ads_;

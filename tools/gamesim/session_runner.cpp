@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ads/mediation/max_ads_manager.h"
+#include "gamesim/ad_decision_recorder.h"
 #include "gamesim/session_scene.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "platform/engine/sqlite_key_value_store.h"
@@ -39,10 +40,16 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
         // The program's configuration may give the mediation SDK another account key.
         if (scenario.mediationSdkKey) MAXAdsManager::Settings().maxSdkKey = *scenario.mediationSdkKey;
         report.Attach();
+        AdDecisionRecorder decisions(result->trace);
         std::unique_ptr<SessionScene> scene = SessionScene::Build(host);
         report.AfterFrame(scene->Cover());
         host.Run([&scene](const sim::ScenarioAction& action) { return scene->Perform(action); },
-                 [&] { report.AfterFrame(scene->Cover()); }, [&scene] { return scene->Covered(); });
+                 [&] {
+                     decisions.AfterFrame();
+                     report.AfterFrame(scene->Cover());
+                 },
+                 [&scene] { return scene->Covered(); });
+        report.Checks().Finish(host.Mediation().IsOnScreen(sdk::FullScreenFormat::Interstitial));
         report.Finish(UserData::current().sessionCount, host.Quitted());
     }
     result->trace.onRecord = nullptr;

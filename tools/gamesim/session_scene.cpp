@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ads/core/ad_dummy_handler.h"
+#include "ads/core/ads_utility.h"
 #include "device/android_haptic_wrapper.h"
 #include "gamesim/scene_game_controller.h"
 #include "gamesim/scene_interface.h"
@@ -72,6 +73,7 @@ public:
         switch (action.kind) {
             case sim::ScenarioAction::Kind::Tap: return Tap(action.target);
             case sim::ScenarioAction::Kind::MovePlayer: return MovePlayer(action.position);
+            case sim::ScenarioAction::Kind::RemoveAds: AdsUtility::SetRemovedAds(action.removeAds); return true;
             default: return false;  // the host carries out the rest
         }
     }

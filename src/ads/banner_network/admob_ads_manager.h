@@ -17,7 +17,7 @@
 #include "ads/core/admob_id_chain.h"
 #include "platform/engine/routine.h"
 #include "platform/sdk/banner_network_sdk.h"
-#include "startup/singleton_behaviour.h"
+#include "core/singleton_behaviour.h"
 
 class AdMobAdsManager : public SingletonBehaviour<AdMobAdsManager> {
 public:

@@ -121,6 +121,10 @@ sdk::MediationSdk* MAXAdsManager::Sdk() { return sdk::SdkRegistry::Current().med
 
 void MAXAdsManager::OnDestroy() {
     SingletonBehaviour::OnDestroy();
+    // A placement waiting for the interstitial on screen still goes on, once; a reward not yet
+    // granted is not.
+    if (auto closed = std::exchange(InterstitialAd_CloseAction, nullptr)) closed(InterAdCloseReason::ShowFailed);
+    RewardedAd_SucceededAction = nullptr;
     // The SDK would otherwise call into a component that no longer exists.
     if (sdk::MediationSdk* s = Sdk()) {
         s->RemoveListener(sdkCallbacks.get());
@@ -135,7 +139,8 @@ void MAXAdsManager::OnAppPause(bool paused) {
     if (paused) {
         AdsPosition::positionAppOpen() = "app_paused";
     } else {
-        ShowAppOpenAd();
+        const bool shown = ShowAppOpenAd();
+        AdsRequestNotices::Current().appOpenAttemptedOnResume.Raise(shown);
     }
 }
 
@@ -211,7 +216,8 @@ void MAXAdsManager::ShowInterstitialAd(const std::string& /*position*/,
         if (ClosedEvent) ClosedEvent(InterAdCloseReason::None);
         return;
     }
-    if (!doneAdsInterval) {
+    // Never over another full-screen ad of ours: while one is on screen the gate counts as shut.
+    if (!doneAdsInterval || shows.AnyOnScreen()) {
         if (ClosedEvent) ClosedEvent(InterAdCloseReason::Interval);
         return;
     }
@@ -221,6 +227,7 @@ void MAXAdsManager::ShowInterstitialAd(const std::string& /*position*/,
     }
     InterstitialAd_CloseAction = std::move(ClosedEvent);
     doneAdsInterval = false;
+    shows.Begin(FullScreenFormat::Interstitial, Settings().ad_id_interstitial);
     Sdk()->ShowAd(FullScreenFormat::Interstitial, Settings().ad_id_interstitial, std::nullopt, std::nullopt);
 }
 
@@ -234,18 +241,25 @@ void MAXAdsManager::OnInterstitialLoadFailedEvent(const std::string&, const sdk:
     StartRoutine(LoadInterstitialAdDelay(AdsRetryDelay(interstitialRetryAttempt)));
 }
 
-void MAXAdsManager::OnInterstitialAdFailedToDisplayEvent(const std::string&, const sdk::AdError&, const sdk::AdInfo&) {
+void MAXAdsManager::OnInterstitialAdFailedToDisplayEvent(const std::string& adUnitId, const sdk::AdError&,
+                                                         const sdk::AdInfo&) {
+    const auto show = shows.End(FullScreenFormat::Interstitial, adUnitId, "OnAdDisplayFailed");
+    if (!show) return;
+    if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
     // Taken before the call, so a request made from inside the callback keeps its own.
     if (auto closed = std::exchange(InterstitialAd_CloseAction, nullptr)) closed(InterAdCloseReason::ShowFailed);
     SetAdsInterval(RemoteConfigController::Settings().interstitialAd_Interval);
     LoadInterstitialAd();
 }
 
-void MAXAdsManager::OnInterstitialHiddenEvent(const std::string&, const sdk::AdInfo&) {
+void MAXAdsManager::OnInterstitialHiddenEvent(const std::string& adUnitId, const sdk::AdInfo&) {
+    const auto show = shows.End(FullScreenFormat::Interstitial, adUnitId, "OnAdHidden");
+    if (!show) return;
     if (auto closed = std::exchange(InterstitialAd_CloseAction, nullptr)) closed(InterAdCloseReason::ShowSucceeded);
     LoadInterstitialAd();
     SetAdsInterval(RemoteConfigController::Settings().interstitialAd_Interval);
-    StartRoutine(UnlockAppOpenAdsDelayed());
+    // Gives back the app-open lock its revenue notice took, if it came.
+    if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
     AdsEventManager::NotifyEventInterstitialAdClosed();
 }
 
@@ -253,10 +267,13 @@ void MAXAdsManager::OnInterstitialDisplayedEvent(const std::string&, const sdk::
 
 void MAXAdsManager::OnInterstitialClickedEvent(const std::string&, const sdk::AdInfo&) {}
 
-void MAXAdsManager::OnInterstitialAdRevenuePaidEvent(const std::string&, const std::optional<sdk::AdInfo>& adInfo) {
+void MAXAdsManager::OnInterstitialAdRevenuePaidEvent(const std::string& adUnitId,
+                                                     const std::optional<sdk::AdInfo>& adInfo) {
+    auto* show = shows.Once(FullScreenFormat::Interstitial, adUnitId, &FullScreenShows::Show::paid, "OnAdRevenuePaid");
+    if (!show) return;
     ImpressionSuccessEvent(adInfo, "interstitial",
                            AdsPosition::positionInterstitial().value_or(std::string(AdsPosition::none)));
-    ++blockAppOpenAd;
+    TakeAppOpenLock(*show);
     AdsEventManager::NotifyEventInterstitialAdRecordImpression();
 }
 
@@ -293,8 +310,13 @@ engine::Routine MAXAdsManager::LoadRewardedAdDelay(float delay) {
 }
 
 void MAXAdsManager::ShowRewardedAd(const std::string& /*position*/, std::function<void()> succeededEvent) {
+    if (shows.AnyOnScreen()) {
+        engine::Log::Warning("Max Rewarded Ads not shown: another full-screen ad is on screen");
+        return;
+    }
     if (IsRewardedReady()) {
         RewardedAd_SucceededAction = std::move(succeededEvent);
+        shows.Begin(FullScreenFormat::Rewarded, Settings().ad_id_rewarded);
         Sdk()->ShowAd(FullScreenFormat::Rewarded, Settings().ad_id_rewarded, std::nullopt, std::nullopt);
         AdsEventManager::NotifyEventRewardedAdStateChanged(false);
         return;
@@ -324,7 +346,10 @@ void MAXAdsManager::OnRewardedAdFailedEvent(const std::string&, const sdk::AdErr
     loadRewardedAdsDelayHandle = StartRoutine(LoadRewardedAdDelay(AdsRetryDelay(rewardedRetryAttempt)));
 }
 
-void MAXAdsManager::OnRewardedAdFailedToDisplayEvent(const std::string&, const sdk::AdError&, const sdk::AdInfo&) {
+void MAXAdsManager::OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId, const sdk::AdError&, const sdk::AdInfo&) {
+    const auto show = shows.End(FullScreenFormat::Rewarded, adUnitId, "OnAdDisplayFailed");
+    if (!show) return;
+    if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
     rewardedAdsRequestState = RewardedAdsRequestState::None;
     LoadRewardedAd();
 }
@@ -333,15 +358,18 @@ void MAXAdsManager::OnRewardedAdDisplayedEvent(const std::string&, const sdk::Ad
 
 void MAXAdsManager::OnRewardedAdClickedEvent(const std::string&, const sdk::AdInfo&) {}
 
-void MAXAdsManager::OnRewardedAdDismissedEvent(const std::string&, const sdk::AdInfo&) {
+void MAXAdsManager::OnRewardedAdDismissedEvent(const std::string& adUnitId, const sdk::AdInfo&) {
+    const auto show = shows.End(FullScreenFormat::Rewarded, adUnitId, "OnAdHidden");
+    if (!show) return;
     rewardedAdsRequestState = RewardedAdsRequestState::None;
     LoadRewardedAd();
     SetAdsInterval(RemoteConfigController::Settings().interstitialAdRewarded_Interval);
-    StartRoutine(UnlockAppOpenAdsDelayed());
+    if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
     AdsEventManager::NotifyEventRewardedAdClosed();
 }
 
-void MAXAdsManager::OnRewardedAdReceivedRewardEvent(const std::string&, const sdk::AdReward&, const sdk::AdInfo&) {
+void MAXAdsManager::OnRewardedAdReceivedRewardEvent(const std::string& adUnitId, const sdk::AdReward&, const sdk::AdInfo&) {
+    if (!shows.Once(FullScreenFormat::Rewarded, adUnitId, &FullScreenShows::Show::rewarded, "OnAdReceivedReward")) return;
     StartRoutine(InvokeRewardedAdsSucceeded_Delayed());
 }
 
@@ -352,9 +380,11 @@ engine::Routine MAXAdsManager::InvokeRewardedAdsSucceeded_Delayed() {
     if (auto succeeded = std::exchange(RewardedAd_SucceededAction, nullptr)) succeeded();
 }
 
-void MAXAdsManager::OnRewardedAdRevenuePaidEvent(const std::string&, const std::optional<sdk::AdInfo>& adInfo) {
+void MAXAdsManager::OnRewardedAdRevenuePaidEvent(const std::string& adUnitId, const std::optional<sdk::AdInfo>& adInfo) {
+    auto* show = shows.Once(FullScreenFormat::Rewarded, adUnitId, &FullScreenShows::Show::paid, "OnAdRevenuePaid");
+    if (!show) return;
     ImpressionSuccessEvent(adInfo, "rewarded", AdsPosition::positionRewarded().value_or(std::string(AdsPosition::none)));
-    ++blockAppOpenAd;
+    TakeAppOpenLock(*show);
     AdsEventManager::NotifyEventRewardedAdRecordImpression();
 }
 
@@ -438,7 +468,7 @@ bool MAXAdsManager::IsAppOpenAdAvailable() {
 bool MAXAdsManager::ShowAppOpenAd() {
     if (removedAds) return false;
     if (blockAppOpenAd != 0) return false;  // a negative count holds the lock too
-    if (isShowingAppOpenAds) return false;
+    if (isShowingAppOpenAds || shows.AnyOnScreen()) return false;
     if (!IsAppOpenAdAvailable()) return false;
     // In seconds since the epoch as doubles: the never-loaded stamp is the earliest time
     // there is, and subtracting it as a time point would overflow.
@@ -447,6 +477,7 @@ bool MAXAdsManager::ShowAppOpenAd() {
         (Seconds(engine::Time::UtcNow().time_since_epoch()).count() - Seconds(appOpenAdLoadTime.time_since_epoch()).count()) /
         3600.0;
     if (!(ageHours < 2.0)) return false;
+    shows.Begin(FullScreenFormat::AppOpen, Settings().ad_id_appopen);
     Sdk()->ShowAd(FullScreenFormat::AppOpen, Settings().ad_id_appopen, std::nullopt, std::nullopt);
     AdsEventManager::NotifyEventAppOpenAdReadyToShow();
     return true;
@@ -455,6 +486,14 @@ bool MAXAdsManager::ShowAppOpenAd() {
 void MAXAdsManager::BlockAppOpenAds() { ++blockAppOpenAd; }
 
 void MAXAdsManager::UnlockAppOpenAds() { StartRoutine(UnlockAppOpenAdsDelayed()); }
+
+// A paid impression on screen holds app-open ads back (an app resume right after it must not
+// bring another ad); one lock per shown ad, given back when it ends.
+void MAXAdsManager::TakeAppOpenLock(FullScreenShows::Show& show) {
+    if (!show.onScreen || show.locked) return;
+    show.locked = true;
+    ++blockAppOpenAd;
+}
 
 // Game seconds: the lock does not drop while the game stands still.
 engine::Routine MAXAdsManager::UnlockAppOpenAdsDelayed() {
@@ -472,16 +511,23 @@ void MAXAdsManager::OnAppOpenAdLoadFailedEvent(const std::string&, const sdk::Ad
     StartRoutine(LoadAppOpenAdDelay(AdsRetryDelay(appOpenRetryAttemp)));
 }
 
-void MAXAdsManager::OnAppOpenAdDisplayedEvent(const std::string&, const sdk::AdInfo&) {
+void MAXAdsManager::OnAppOpenAdDisplayedEvent(const std::string& adUnitId, const sdk::AdInfo&) {
+    if (!shows.OnScreen(FullScreenFormat::AppOpen, adUnitId)) {
+        FullScreenShows::Ignored(FullScreenFormat::AppOpen, "OnAdDisplayed", "no such ad is on screen");
+        return;
+    }
     isShowingAppOpenAds = true;
     UpdateBannerAdVisibility();
 }
 
-void MAXAdsManager::OnAppOpenAdRevenuePaidEvent(const std::string&, const std::optional<sdk::AdInfo>& adInfo) {
+void MAXAdsManager::OnAppOpenAdRevenuePaidEvent(const std::string& adUnitId, const std::optional<sdk::AdInfo>& adInfo) {
+    if (!shows.Once(FullScreenFormat::AppOpen, adUnitId, &FullScreenShows::Show::paid, "OnAdRevenuePaid")) return;
     ImpressionSuccessEvent(adInfo, "app_open", AdsPosition::positionAppOpen());
 }
 
-void MAXAdsManager::OnAppOpenAdHiddenEvent(const std::string&, const sdk::AdInfo&) {
+void MAXAdsManager::OnAppOpenAdHiddenEvent(const std::string& adUnitId, const sdk::AdInfo&) {
+    if (!shows.End(FullScreenFormat::AppOpen, adUnitId, "OnAdHidden")) return;
+    // The app-open ad's own lock: none comes straight after it.
     ++blockAppOpenAd;
     StartRoutine(UnlockAppOpenAdsDelayed());
     isShowingAppOpenAds = false;
@@ -490,7 +536,8 @@ void MAXAdsManager::OnAppOpenAdHiddenEvent(const std::string&, const sdk::AdInfo
     AdsEventManager::NotifyEventAppOpenAdClosed();
 }
 
-void MAXAdsManager::OnAppOpenAdDisplayFailedEvent(const std::string&, const sdk::AdError&, const sdk::AdInfo&) {
+void MAXAdsManager::OnAppOpenAdDisplayFailedEvent(const std::string& adUnitId, const sdk::AdError&, const sdk::AdInfo&) {
+    if (!shows.End(FullScreenFormat::AppOpen, adUnitId, "OnAdDisplayFailed")) return;
     LoadAppOpenAd();
     AdsEventManager::NotifyEventAppOpenAdClosed();
 }

@@ -12,11 +12,14 @@
 #include <optional>
 #include <string>
 
+#include "ads/core/ads_request_notices.h"
 #include "ads/core/inter_ad_close_reason.h"
+#include "ads/core/reported_value.h"
+#include "ads/mediation/full_screen_shows.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/routine.h"
 #include "platform/sdk/mediation_sdk.h"
-#include "startup/singleton_behaviour.h"
+#include "core/singleton_behaviour.h"
 
 // The class-level settings, one set per run. The program may override them from its
 // configuration before the manager initialises; nothing changes them at run time. The SDK
@@ -45,15 +48,17 @@ public:
     void Initialize(std::function<void()> OnInitialized);
     bool Initialized() const { return isInitialized; }
     // `ClosedEvent` (may be empty) gets exactly one reason per call: at once when nothing is
-    // shown, or when the shown ad closes or fails to display. `position` is not read; the
-    // facade has recorded it in AdsPosition.
+    // shown (`Interval` also while another full-screen ad is on screen), or when the shown ad
+    // closes or fails to display, or `ShowFailed` when this manager goes first. `position` is
+    // not read; the facade has recorded it in AdsPosition.
     void ShowInterstitialAd(const std::string& position, std::function<void(InterAdCloseReason)> ClosedEvent);
     void SetRemovedAds(bool flag);
     void InitializeInterstitialAds();
 
     // --- rewarded ---------------------------------------------------------------------------
     // `succeededEvent` (may be empty) runs a quarter of a real second after the player has
-    // earned the reward. When no ad is ready it is dropped and the hub tells why.
+    // earned the reward. When no ad is ready it is dropped and the hub tells why; while another
+    // full-screen ad is on screen it is dropped with a log line.
     void ShowRewardedAd(const std::string& position, std::function<void()> succeededEvent);
     bool IsRewardedReady();
     void InitializeRewardedAds();
@@ -67,7 +72,7 @@ public:
     void LoadAppOpenAd();
     engine::Routine LoadAppOpenAdDelay(float delayTime);
     bool IsAppOpenAdAvailable();
-    // True only when a show was started.
+    // True only when a show was started (never over another full-screen ad).
     bool ShowAppOpenAd();
     void BlockAppOpenAds();
     // Drops the lock by one, 5 game seconds from now.
@@ -132,22 +137,25 @@ private:
     engine::Routine InvokeRewardedAdsSucceeded_Delayed();
     engine::Routine CreateBannerAdDelayed(float delayed);
     engine::Routine UnlockAppOpenAdsDelayed();
+    void TakeAppOpenLock(FullScreenShows::Show& show);
 
     std::function<void(InterAdCloseReason)> InterstitialAd_CloseAction;
     std::function<void()> RewardedAd_SucceededAction;
-    bool doneAdsInterval = false;
+    ReportedValue<bool> doneAdsInterval{false, &AdsRequestNotices::ReportInterstitialGate};
     int32_t interstitialRetryAttempt = 0;
     int32_t rewardedRetryAttempt = 0;
     bool isInitialized = false;
     bool isShowingBanner = true;
     float bannerHeight = 0.0f;
     bool isShowingAppOpenAds = false;
-    int32_t blockAppOpenAd = 0;
+    ReportedValue<int32_t> blockAppOpenAd{0, &AdsRequestNotices::ReportAppOpenLock};
     engine::UtcTime appOpenAdLoadTime = engine::UtcTime::min();
     int32_t appOpenRetryAttemp = 0;
     engine::RoutineHandle loadRewardedAdsDelayHandle;
     RewardedAdsRequestState rewardedAdsRequestState = RewardedAdsRequestState::None;
     bool removedAds = false;
+    // Which full-screen ad is on screen, and what each shown one has been told and has taken.
+    FullScreenShows shows;
 
     std::function<void()> onInitialized;
     // What the SDK calls back. They stay registered while this component lives.

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace engine {
 
@@ -31,11 +33,16 @@ private:
 
 ClassStateRegistry& CurrentClassStateRegistry();  // of the running Engine; aborts without one
 
+// Held while a class state is created or the registry changes. Recursive, because a state's
+// constructor may touch another class state.
+std::recursive_mutex& ClassStateLock();
+
 template <class T>
 class ClassState {
 public:
-    // The present-state path is one atomic load, so it is safe off the main thread once the
-    // state exists. Creation happens on the main thread.
+    // The present-state path is one atomic load. The first use may come from any thread (an
+    // SDK thread subscribing to the ad hub): creation takes the class-state lock and looks
+    // again, so racing first uses all get the one state.
     static T& Get() {
         T* state = slot_.load(std::memory_order_acquire);
         return state ? *state : Create();
@@ -43,6 +50,8 @@ public:
 
 private:
     static T& Create() {
+        std::lock_guard lock(ClassStateLock());
+        if (T* existing = slot_.load(std::memory_order_acquire)) return *existing;
         auto state = std::make_shared<T>();
         T* raw = state.get();
         CurrentClassStateRegistry().Adopt(std::move(state), [] { slot_.store(nullptr, std::memory_order_release); });

@@ -7,11 +7,18 @@
 // frequent and subscriptions rare. Replaced lists are retired onto a lock-free stack and
 // freed when the event is destroyed (at the end of the run), so a raise in flight on another
 // thread never sees its list freed.
+//
+// The lifetime rule is the one of `Event` (event.h): a handler that reaches a component is
+// connected with `Connect`, and the receiver keeps the `Connection`. Releasing a connection
+// is safe from any thread and after the event is gone.
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "platform/engine/connection.h"
 #include "platform/engine/delegate.h"
 
 namespace engine {
@@ -21,78 +28,101 @@ class ConcurrentEvent {
 public:
     using Handler = Delegate<void(A...)>;
 
-    ConcurrentEvent() : head_(new List{}) {}
-    ~ConcurrentEvent() {
-        delete head_.load(std::memory_order_acquire);
-        Retired* node = retired_.load(std::memory_order_acquire);
-        while (node) {
-            Retired* next = node->next;
-            delete node->list;
-            delete node;
-            node = next;
-        }
-    }
+    ConcurrentEvent() : core_(std::make_shared<Core>()) {}
     ConcurrentEvent(const ConcurrentEvent&) = delete;
     ConcurrentEvent& operator=(const ConcurrentEvent&) = delete;
 
     void Subscribe(const Handler& handler) {
-        if (!handler) return;
-        Update([&](std::vector<Handler>& handlers) {
-            handlers.push_back(handler);
-            return true;
-        });
+        if (handler) core_->Add(handler, 0);
+    }
+    // Subscribes and returns the connection that ends the subscription.
+    Connection Connect(const Handler& handler) {
+        if (!handler) return {};
+        const std::uint64_t id = core_->nextId.fetch_add(1, std::memory_order_relaxed);
+        core_->Add(handler, id);
+        return Connection(core_, id);
     }
     // Removes the most recently added equal handler.
     void Unsubscribe(const Handler& handler) {
-        Update([&](std::vector<Handler>& handlers) {
-            auto it = std::find(handlers.rbegin(), handlers.rend(), handler);
-            if (it == handlers.rend()) return false;
-            handlers.erase(std::next(it).base());
+        core_->Update([&](std::vector<Slot>& slots) {
+            auto it = std::find_if(slots.rbegin(), slots.rend(), [&](const Slot& s) { return s.handler == handler; });
+            if (it == slots.rend()) return false;
+            slots.erase(std::next(it).base());
             return true;
         });
     }
 
     void Raise(A... args) const {
-        const List* list = head_.load(std::memory_order_acquire);
-        for (const auto& handler : list->handlers) handler(args...);
+        const List* list = core_->head.load(std::memory_order_acquire);
+        for (const auto& slot : list->slots) slot.handler(args...);
     }
 
-    size_t Count() const { return head_.load(std::memory_order_acquire)->handlers.size(); }
+    size_t Count() const { return core_->head.load(std::memory_order_acquire)->slots.size(); }
 
 private:
+    struct Slot {
+        Handler handler;
+        std::uint64_t id;  // 0 for a handler subscribed by value
+    };
     struct List {
-        std::vector<Handler> handlers;
+        std::vector<Slot> slots;
     };
     struct Retired {
         const List* list;
         Retired* next;
     };
 
-    template <class Change>
-    void Update(Change change) {
-        const List* current = head_.load(std::memory_order_acquire);
-        for (;;) {
-            auto* next = new List{current->handlers};
-            if (!change(next->handlers)) {
-                delete next;
-                return;
-            }
-            if (head_.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire)) {
-                Retire(current);
-                return;
-            }
-            delete next;  // lost the race: `current` now holds the winner's list; try again on it
-        }
-    }
+    struct Core final : ConnectionSource {
+        std::atomic<const List*> head{new List{}};
+        std::atomic<Retired*> retired{nullptr};
+        std::atomic<std::uint64_t> nextId{1};
 
-    void Retire(const List* list) {
-        auto* node = new Retired{list, retired_.load(std::memory_order_relaxed)};
-        while (!retired_.compare_exchange_weak(node->next, node, std::memory_order_release, std::memory_order_relaxed)) {
+        ~Core() override {
+            delete head.load(std::memory_order_acquire);
+            Retired* node = retired.load(std::memory_order_acquire);
+            while (node) {
+                Retired* next = node->next;
+                delete node->list;
+                delete node;
+                node = next;
+            }
         }
-    }
 
-    std::atomic<const List*> head_;
-    std::atomic<Retired*> retired_{nullptr};
+        void Add(const Handler& handler, std::uint64_t id) {
+            Update([&](std::vector<Slot>& slots) {
+                slots.push_back({handler, id});
+                return true;
+            });
+        }
+        void Disconnect(std::uint64_t id) override {
+            Update([id](std::vector<Slot>& slots) { return std::erase_if(slots, [id](const Slot& s) { return s.id == id; }) > 0; });
+        }
+
+        template <class Change>
+        void Update(Change change) {
+            const List* current = head.load(std::memory_order_acquire);
+            for (;;) {
+                auto* next = new List{current->slots};
+                if (!change(next->slots)) {
+                    delete next;
+                    return;
+                }
+                if (head.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire)) {
+                    Retire(current);
+                    return;
+                }
+                delete next;  // lost the race: `current` now holds the winner's list; try again on it
+            }
+        }
+
+        void Retire(const List* list) {
+            auto* node = new Retired{list, retired.load(std::memory_order_relaxed)};
+            while (!retired.compare_exchange_weak(node->next, node, std::memory_order_release, std::memory_order_relaxed)) {
+            }
+        }
+    };
+
+    std::shared_ptr<Core> core_;
 };
 
 }  // namespace engine

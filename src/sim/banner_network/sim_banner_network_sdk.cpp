@@ -9,7 +9,8 @@
 #include <utility>
 
 #include "platform/engine/engine.h"
-#include "sim/banner_network/notice_worker.h"
+#include "sim/common/notice_worker.h"
+#include "sim/common/sim_random.h"
 #include "sim/common/sim_scheduler.h"
 
 namespace sim {
@@ -27,7 +28,24 @@ bool IsCollapsibleRequest(const sdk::AdRequest& request) {
                        [](const sdk::AdRequest::Extra& e) { return e.key == "collapsible"; });
 }
 
+// Faults draw from their own stream of the seed.
+constexpr uint64_t kFaultStream = 0x94d049bb133111ebULL;
+
 }  // namespace
+
+const std::vector<std::string>& SimBannerFaults::RateNames() {
+    static const std::vector<std::string> names = {"duplicate_notice", "stale_notice", "unsolicited_load",
+                                                   "paid_without_view"};
+    return names;
+}
+
+double* SimBannerFaults::Rate(const std::string& name) {
+    if (name == "duplicate_notice") return &duplicate_notice;
+    if (name == "stale_notice") return &stale_notice;
+    if (name == "unsolicited_load") return &unsolicited_load;
+    if (name == "paid_without_view") return &paid_without_view;
+    return nullptr;
+}
 
 std::string BannerCall::Text() const {
     const std::string id = std::to_string(view);
@@ -82,6 +100,7 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
         uint64_t screenEpoch = 0;           // moves on whenever the view comes on or goes off screen
         uint64_t expandedGeneration = 0;    // the ad that has opened expanded
         uint64_t paidGeneration = 0;        // the ad whose impression was paid
+        std::optional<BannerNotice> staleHeld;  // a notice to come again after the view's next one
     };
     using Completion = std::function<void(const sdk::InitializationStatus&)>;
 
@@ -95,6 +114,7 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
     std::deque<Completion> pendingInits;
     std::optional<SimBannerPolicy> policy;
     std::mt19937_64 random;
+    std::mt19937_64 faultRandom;
     BannerNoticeThread noticeThread = BannerNoticeThread::Worker;
     NoticeWorker* worker = nullptr;  // owned by the network object; null once it is gone
     SimBannerObserver* observer = nullptr;
@@ -188,11 +208,16 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
 
     void Hide(int id) {
         RecordViewCall(BannerCall::Kind::Hide, id);
-        std::lock_guard lock(mutex);
-        ViewRecord* record = FindLive(id);
-        if (!record) return;
-        if (record->state.OnScreen()) ++record->screenEpoch;
-        record->state.visible = false;
+        bool wentOff = false;
+        {
+            std::lock_guard lock(mutex);
+            ViewRecord* record = FindLive(id);
+            if (!record) return;
+            wentOff = record->state.OnScreen();
+            if (wentOff) ++record->screenEpoch;
+            record->state.visible = false;
+        }
+        if (wentOff) MaybePayOffScreen(id);
     }
 
     // Destroy() records the call; a view dropped without it goes silently.
@@ -229,6 +254,9 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
             mode = noticeThread;
             delivering = worker;
         }
+        // What a fault may send again: a notice the view really sent.
+        std::optional<BannerNotice> genuine;
+        if (notice.fault.empty() && notice.kind != BannerNotice::Kind::Initialized) genuine = notice;
         auto job = [self = shared_from_this(), notice = std::move(notice), completion = std::move(completion),
                     status = std::move(status)]() mutable { self->Hand(std::move(notice), completion, status); };
         if (mode == BannerNoticeThread::Caller) {
@@ -240,6 +268,104 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
         } else {
             delivering->Submit(std::move(job));
         }
+        if (genuine) AfterGenuineNotice(std::move(*genuine));
+    }
+
+    // --- faults (main thread, program mode) -------------------------------------------------
+
+    // Under `mutex`.
+    bool FaultChance(double rate) { return UniformDraw(faultRandom, 0.0, 1.0) < rate; }
+
+    void InjectFault(const std::string& fault, BannerNotice notice, bool deliver) {
+        SimBannerObserver* watcher = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            watcher = observer;
+        }
+        notice.fault = fault;
+        if (watcher) watcher->OnFault(fault, notice);
+        if (deliver) Deliver(std::move(notice));
+    }
+
+    // A notice the view really sent may come again: at once after its next one (stale), or
+    // a moment later (a duplicate).
+    void AfterGenuineNotice(BannerNotice notice) {
+        const int id = notice.view;
+        std::optional<BannerNotice> stale;
+        bool repeat = false;
+        double repeatAfter = 0.0;
+        {
+            std::lock_guard lock(mutex);
+            ViewRecord* record = FindLive(id);
+            if (!policy || !record) return;
+            stale = std::exchange(record->staleHeld, std::nullopt);
+            if (FaultChance(policy->faults.stale_notice)) record->staleHeld = notice;
+            repeat = FaultChance(policy->faults.duplicate_notice);
+            repeatAfter = UniformDraw(faultRandom, 0.0, 0.5);
+        }
+        if (stale) InjectFault("stale_notice", std::move(*stale), true);
+        if (repeat) {
+            After(repeatAfter, [id, notice](Core& core) {
+                if (core.IsLive(id)) core.InjectFault("duplicate_notice", notice, true);
+            });
+        }
+    }
+
+    bool IsLive(int id) {
+        std::lock_guard lock(mutex);
+        return FindLive(id) != nullptr;
+    }
+
+    // After a load's answer the network may serve an ad nobody asked for.
+    void MaybeServeUnasked(int id) {
+        double after = 0.0;
+        {
+            std::lock_guard lock(mutex);
+            if (!policy || !FaultChance(policy->faults.unsolicited_load)) return;
+            after = UniformDraw(faultRandom, 1.0, 10.0);
+        }
+        After(after, [id](Core& core) { core.ServeUnasked(id); });
+    }
+
+    void ServeUnasked(int id) {
+        BannerNotice notice;
+        bool impression = false;
+        {
+            std::lock_guard lock(mutex);
+            ViewRecord* record = FindLive(id);
+            if (!record) return;
+            impression = ServeAd(*record);
+            notice = NoticeOf(BannerNotice::Kind::Loaded, *record);
+        }
+        InjectFault("unsolicited_load", std::move(notice), true);
+        AfterServed(id, impression);
+    }
+
+    // An ad that is not on screen may still be paid for.
+    void MaybePayOffScreen(int id) {
+        double after = 0.0;
+        sdk::AdValue value;
+        {
+            std::lock_guard lock(mutex);
+            ViewRecord* record = FindLive(id);
+            if (!policy || !record || !FaultChance(policy->faults.paid_without_view)) return;
+            after = policy->impressionSeconds;
+            const auto low = std::min(policy->minRevenueMicros, policy->maxRevenueMicros);
+            const auto high = std::max(policy->minRevenueMicros, policy->maxRevenueMicros);
+            value = sdk::AdValue{low + static_cast<int64_t>(UniformDraw(faultRandom, 0.0, 1.0) * static_cast<double>(high - low)),
+                                 policy->currencyCode, sdk::PrecisionType::Estimated};
+        }
+        After(after, [id, value](Core& core) {
+            BannerNotice notice;
+            {
+                std::lock_guard lock(core.mutex);
+                ViewRecord* record = core.FindLive(id);
+                if (!record || record->state.OnScreen()) return;  // back on screen: an ordinary impression
+                notice = core.NoticeOf(BannerNotice::Kind::Paid, *record);
+                notice.value = value;
+            }
+            core.InjectFault("paid_without_view", std::move(notice), true);
+        });
     }
 
     // On the delivering thread.
@@ -309,6 +435,10 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
         }
         Deliver(std::move(notice));
         if (served) AfterServed(id, impression);
+        if (ticket) {
+            if (served && !impression) MaybePayOffScreen(id);
+            MaybeServeUnasked(id);
+        }
         return true;
     }
 
@@ -510,15 +640,23 @@ void SimBannerNetworkSdk::Initialize(std::function<void(const sdk::Initializatio
     call.kind = BannerCall::Kind::Initialize;
     core_->Record(std::move(call));
     std::optional<double> after;
+    bool hangs = false;
     {
         std::lock_guard lock(core_->mutex);
         if (core_->policy) {
             after = core_->policy->initializationSeconds;
+            hangs = core_->policy->faults.init_never_completes;
         } else {
             core_->pendingInits.push_back(std::move(onComplete));
         }
     }
-    if (after) {
+    if (after && hangs) {
+        core_->After(*after, [](Core& core) {
+            BannerNotice notice;
+            notice.kind = BannerNotice::Kind::Initialized;
+            core.InjectFault("init_never_completes", std::move(notice), false);
+        });
+    } else if (after) {
         core_->After(*after, [onComplete = std::move(onComplete)](Core& core) {
             BannerNotice notice;
             notice.kind = BannerNotice::Kind::Initialized;
@@ -589,6 +727,7 @@ void SimBannerNetworkSdk::UsePolicy(SimBannerPolicy policy, uint64_t seed) {
     std::lock_guard lock(core_->mutex);
     core_->policy = std::move(policy);
     core_->random.seed(seed);
+    core_->faultRandom.seed(seed ^ kFaultStream);
 }
 
 void SimBannerNetworkSdk::SetObserver(SimBannerObserver* observer) {

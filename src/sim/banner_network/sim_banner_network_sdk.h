@@ -8,6 +8,9 @@
 // thread decides when a notice is due (by engine time, or when the test says so), hands it
 // to the worker and waits until the worker has delivered it: the thread is real, the order
 // is the same in every run. The executor posts to the engine's main-thread queue.
+//
+// A policy may also make the network misbehave as real ones do (SimBannerFaults): notices
+// twice, stale or unasked for, paid impressions of views off screen, a start that hangs.
 
 #include <cstdint>
 #include <map>
@@ -58,6 +61,7 @@ struct BannerNotice {
     sdk::AdValue value;     // Paid
     sdk::LoadError error;   // LoadFailed
     std::thread::id thread;  // where it was delivered
+    std::string fault;       // a notice the network should not have sent: the fault's name
 
     // "initialized", "loaded 1", "load_failed 1", "opened 2", "closed 2", "paid 2 1500000 USD".
     std::string Text() const;
@@ -79,6 +83,21 @@ struct SimBannerViewState {
     bool OnScreen() const { return visible && loaded && !destroyed; }
 };
 
+// Ways a real banner network misbehaves, for program mode. Each rate is a chance per eligible
+// notice, load or hidden view, drawn from a stream of the seed of its own, so a faulty run
+// replays byte for byte and faults never shift the other draws.
+struct SimBannerFaults {
+    double duplicate_notice = 0.0;   // a view's notice comes again, up to half a second later
+    double stale_notice = 0.0;       // a view's notice comes again after the view's next one
+    double unsolicited_load = 0.0;   // after a load's answer, an ad nobody asked for is served
+    double paid_without_view = 0.0;  // an ad off screen (hidden, or served while hidden) is paid for
+    bool init_never_completes = false;  // the start-up completion never comes
+
+    // The names as a scenario file writes them, the rates first.
+    static const std::vector<std::string>& RateNames();
+    double* Rate(const std::string& name);
+};
+
 // How the network answers in program mode. Times are real seconds.
 struct SimBannerPolicy {
     double initializationSeconds = 0.5;
@@ -97,6 +116,7 @@ struct SimBannerPolicy {
     double maxCollapseSeconds = 8.0;
     // A loaded view reloads by itself this often (0: never).
     double refreshSeconds = 0.0;
+    SimBannerFaults faults;
 };
 
 // Sees every call and notice, e.g. to write them into the trace. Not owned; it records and
@@ -108,6 +128,9 @@ public:
     virtual void OnCall(const BannerCall& /*call*/) {}
     // On the delivering thread, right before the listener hears the notice.
     virtual void OnNotice(const BannerNotice& /*notice*/) {}
+    // On the main thread, when the network injects a fault (before the notice it concerns,
+    // when it sends one).
+    virtual void OnFault(const std::string& /*fault*/, const BannerNotice& /*notice*/) {}
 };
 
 class SimBannerNetworkSdk : public sdk::BannerNetworkSdk {

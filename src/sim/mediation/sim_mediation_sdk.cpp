@@ -4,6 +4,8 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/text.h"
+#include "sim/common/notice_worker.h"
+#include "sim/common/sim_random.h"
 #include "sim/common/sim_scheduler.h"
 
 namespace sim {
@@ -39,16 +41,49 @@ void CallEach(const std::vector<L*>& live, F&& call) {
 
 constexpr const char* kDefaultNetwork = "SimNetwork";
 constexpr double kDefaultRevenue = 0.01;
+// Faults draw from their own stream of the seed.
+constexpr uint64_t kFaultStream = 0xd1b54a32d192ed03ULL;
 
 }  // namespace
 
-SimMediationSdk::SimMediationSdk() : random_(1) {}
+const std::vector<std::string>& MediationFaults::RateNames() {
+    static const std::vector<std::string> names = {
+        "duplicate_notice", "missing_hidden",       "late_revenue",     "reward_after_hidden",
+        "duplicate_reward", "revenue_without_info", "stale_notice",     "unsolicited_load",
+        "display_failure_after_shown"};
+    return names;
+}
+
+double* MediationFaults::Rate(const std::string& name) {
+    if (name == "duplicate_notice") return &duplicate_notice;
+    if (name == "missing_hidden") return &missing_hidden;
+    if (name == "late_revenue") return &late_revenue;
+    if (name == "reward_after_hidden") return &reward_after_hidden;
+    if (name == "duplicate_reward") return &duplicate_reward;
+    if (name == "revenue_without_info") return &revenue_without_info;
+    if (name == "stale_notice") return &stale_notice;
+    if (name == "unsolicited_load") return &unsolicited_load;
+    if (name == "display_failure_after_shown") return &display_failure_after_shown;
+    return nullptr;
+}
+
+bool MediationFaults::Any() const {
+    MediationFaults copy = *this;
+    for (const auto& name : RateNames()) {
+        if (*copy.Rate(name) > 0.0) return true;
+    }
+    return off_main_thread || init_never_completes;
+}
+
+SimMediationSdk::SimMediationSdk() : random_(1), faultRandom_(1 ^ kFaultStream) {}
 
 SimMediationSdk::~SimMediationSdk() = default;
 
 void SimMediationSdk::SetPolicy(const MediationPolicy& policy) {
     policy_ = policy;
     random_.seed(policy.seed);
+    faultRandom_.seed(policy.seed ^ kFaultStream);
+    if (policy.faults.off_main_thread && !worker_) worker_ = std::make_unique<NoticeWorker>();
 }
 
 void SimMediationSdk::Reset() {
@@ -77,8 +112,8 @@ const SimMediationSdk::FormatState& SimMediationSdk::State(FullScreenFormat form
     return formats_[static_cast<int>(format)];
 }
 
-void SimMediationSdk::Record(Kind kind, std::string name, std::vector<std::string> args) const {
-    MediationRecord record{kind, std::move(name), std::move(args), 0, 0.0};
+void SimMediationSdk::Record(Kind kind, std::string name, std::vector<std::string> args, std::string fault) const {
+    MediationRecord record{kind, std::move(name), std::move(args), 0, 0.0, std::move(fault)};
     if (engine::Engine::HasCurrent()) {
         const auto& clock = engine::Engine::Current().GetClock();
         record.frame = clock.FrameCount();
@@ -88,12 +123,16 @@ void SimMediationSdk::Record(Kind kind, std::string name, std::vector<std::strin
     if (onRecord) onRecord(record);
 }
 
-void SimMediationSdk::Later(double seconds, std::function<void()> action) {
+std::function<void()> SimMediationSdk::Guarded(std::function<void()> action) {
     std::weak_ptr<int> alive = alive_;
-    auto guarded = [this, alive, generation = generation_, action = std::move(action)] {
+    return [this, alive, generation = generation_, action = std::move(action)] {
         if (alive.expired() || generation != generation_) return;
         action();
     };
+}
+
+void SimMediationSdk::Later(double seconds, std::function<void()> action) {
+    auto guarded = Guarded(std::move(action));
     if (policy_) {
         SimScheduler::Current().AfterRealSeconds(seconds, std::move(guarded));
     } else {
@@ -101,48 +140,90 @@ void SimMediationSdk::Later(double seconds, std::function<void()> action) {
     }
 }
 
+void SimMediationSdk::Announce(std::string name, std::vector<std::string> args, std::string fault,
+                               std::function<void()> hear) {
+    if (!OffMainThread()) {
+        Record(Kind::Notice, std::move(name), std::move(args), std::move(fault));
+        hear();
+        return;
+    }
+    // The main thread waits while the SDK's thread makes the notice, so the order is the same
+    // in every run; the listeners hear it on the main loop, as the SDK interface promises.
+    worker_->RunAndWait([&] {
+        Record(Kind::Notice, std::move(name), std::move(args), std::move(fault));
+        engine::Engine::Current().Post(Guarded(std::move(hear)));
+    });
+}
+
 void SimMediationSdk::Notify(FullScreenFormat format, std::string name, std::vector<std::string> args,
-                             const std::function<void(sdk::FullScreenAdListener&)>& call) {
-    Record(Kind::Notice, std::move(name), std::move(args));
-    CallEach(State(format).listeners, call);
+                             std::function<void(sdk::FullScreenAdListener&)> call, std::string fault) {
+    // A genuine notice may come again a moment later (rewards have a fault of their own).
+    const bool repeat = policy_ && fault.empty() && name != "OnAdReceivedReward" &&
+                        FaultChance(policy_->faults.duplicate_notice);
+    if (repeat) {
+        Later(FaultUniform(0.0, 0.5), [this, format, name, args, call] {
+            RecordFault("duplicate_notice", name, args);
+            Notify(format, name, args, call, "duplicate_notice");
+        });
+    }
+    Announce(std::move(name), std::move(args), std::move(fault),
+             [this, format, call = std::move(call)] { CallEach(State(format).listeners, call); });
 }
 
 void SimMediationSdk::NotifyBanner(std::string name, std::vector<std::string> args,
-                                   const std::function<void(sdk::BannerAdListener&)>& call) {
-    Record(Kind::Notice, std::move(name), std::move(args));
-    CallEach(bannerListeners_, call);
+                                   std::function<void(sdk::BannerAdListener&)> call) {
+    Announce(std::move(name), std::move(args), {}, [this, call = std::move(call)] { CallEach(bannerListeners_, call); });
 }
 
 sdk::AdInfo SimMediationSdk::DefaultInfo(const std::string& adUnitId) const {
     return {adUnitId, kDefaultNetwork, kDefaultRevenue};
 }
 
-void SimMediationSdk::DeliverLoaded(FullScreenFormat format, const sdk::AdInfo& info) {
+void SimMediationSdk::DeliverLoaded(FullScreenFormat format, const sdk::AdInfo& info, std::string fault) {
     State(format).ready = info;
     Notify(format, "OnAdLoaded", {Name(format), info.adUnitIdentifier, info.networkName, Number(info.revenue)},
-           [&](sdk::FullScreenAdListener& l) { l.OnAdLoaded(info.adUnitIdentifier, info); });
+           [info](sdk::FullScreenAdListener& l) { l.OnAdLoaded(info.adUnitIdentifier, info); }, std::move(fault));
 }
 
 void SimMediationSdk::DeliverLoadFailed(FullScreenFormat format, const std::string& adUnitId, const sdk::AdError& error) {
     Notify(format, "OnAdLoadFailed", {Name(format), adUnitId, std::to_string(error.code), error.message},
-           [&](sdk::FullScreenAdListener& l) { l.OnAdLoadFailed(adUnitId, error); });
+           [adUnitId, error](sdk::FullScreenAdListener& l) { l.OnAdLoadFailed(adUnitId, error); });
 }
 
-void SimMediationSdk::DeliverDisplayFailed(FullScreenFormat format, const sdk::AdInfo& info, const sdk::AdError& error) {
+void SimMediationSdk::DeliverDisplayFailed(FullScreenFormat format, const sdk::AdInfo& info, const sdk::AdError& error,
+                                           std::string fault) {
     State(format).onScreen = false;
     Notify(format, "OnAdDisplayFailed", {Name(format), info.adUnitIdentifier, std::to_string(error.code), error.message},
-           [&](sdk::FullScreenAdListener& l) { l.OnAdDisplayFailed(info.adUnitIdentifier, error, info); });
+           [info, error](sdk::FullScreenAdListener& l) { l.OnAdDisplayFailed(info.adUnitIdentifier, error, info); },
+           std::move(fault));
 }
 
 void SimMediationSdk::DeliverRevenuePaid(FullScreenFormat format, const std::string& adUnitId,
-                                         const std::optional<sdk::AdInfo>& info) {
+                                         const std::optional<sdk::AdInfo>& info, std::string fault) {
     std::vector<std::string> args{Name(format), adUnitId};
     if (info) {
         args.push_back(info->networkName);
         args.push_back(Number(info->revenue));
     }
     Notify(format, "OnAdRevenuePaid", std::move(args),
-           [&](sdk::FullScreenAdListener& l) { l.OnAdRevenuePaid(adUnitId, info); });
+           [adUnitId, info](sdk::FullScreenAdListener& l) { l.OnAdRevenuePaid(adUnitId, info); }, std::move(fault));
+}
+
+void SimMediationSdk::DeliverDisplayed(FullScreenFormat format, const sdk::AdInfo& info, std::string fault) {
+    Notify(format, "OnAdDisplayed", {Name(format), info.adUnitIdentifier},
+           [info](sdk::FullScreenAdListener& l) { l.OnAdDisplayed(info.adUnitIdentifier, info); }, std::move(fault));
+}
+
+void SimMediationSdk::DeliverHidden(FullScreenFormat format, const sdk::AdInfo& info, std::string fault) {
+    Notify(format, "OnAdHidden", {Name(format), info.adUnitIdentifier},
+           [info](sdk::FullScreenAdListener& l) { l.OnAdHidden(info.adUnitIdentifier, info); }, std::move(fault));
+}
+
+void SimMediationSdk::DeliverReward(FullScreenFormat format, const sdk::AdInfo& info, std::string fault) {
+    const sdk::AdReward reward{"reward", 1};
+    Notify(format, "OnAdReceivedReward", {Name(format), info.adUnitIdentifier, reward.label, std::to_string(reward.amount)},
+           [info, reward](sdk::FullScreenAdListener& l) { l.OnAdReceivedReward(info.adUnitIdentifier, reward, info); },
+           std::move(fault));
 }
 
 // --- start-up -----------------------------------------------------------------------------------
@@ -158,7 +239,7 @@ void SimMediationSdk::RemoveListener(sdk::MediationSdkListener* listener) {
 }
 
 void SimMediationSdk::SetSdkKey(const std::string& key) {
-    Record(Kind::Call, "SetSdkKey", {});  // the key is a secret: kept, never recorded
+    Record(Kind::Call, "SetSdkKey", {"<redacted>"});  // the key is a secret: kept, never recorded
     sdkKey_ = key;
 }
 
@@ -170,12 +251,17 @@ void SimMediationSdk::InitializeSdk() {
     if (policy_) {
         initializationPending_ = false;
         const sdk::SdkConfiguration configuration = policy_->configuration;
+        if (policy_->faults.init_never_completes) {
+            Later(policy_->initializationDelay, [this] { RecordFault("init_never_completes", "OnSdkInitialized", {}); });
+            return;
+        }
         Later(policy_->initializationDelay, [this, configuration] {
             initialized_ = true;
             configuration_ = configuration;
-            Record(Kind::Notice, "OnSdkInitialized",
-                   {std::string(sdk::ConsentFlowUserGeographyName(configuration.consentFlowUserGeography))});
-            CallEach(sdkListeners_, [&](sdk::MediationSdkListener& l) { l.OnSdkInitialized(configuration); });
+            Announce("OnSdkInitialized", {std::string(sdk::ConsentFlowUserGeographyName(configuration.consentFlowUserGeography))},
+                     {}, [this, configuration] {
+                         CallEach(sdkListeners_, [&](sdk::MediationSdkListener& l) { l.OnSdkInitialized(configuration); });
+                     });
         });
     }
 }
@@ -245,6 +331,7 @@ void SimMediationSdk::ShowAd(FullScreenFormat format, const std::string& adUnitI
     const bool ready = state.ready && state.ready->adUnitIdentifier == adUnitId;
     const sdk::AdInfo info = ready ? *state.ready : DefaultInfo(adUnitId);
     if (ready) state.ready.reset();  // an ad is used up by its show
+    if (state.shown) state.shownBefore = state.shown;
     state.shown = info;
     if (policy_) {
         if (!ready) {
@@ -288,10 +375,7 @@ void SimMediationSdk::ClearReady(FullScreenFormat format) { State(format).ready.
 bool SimMediationSdk::FireDisplayed(FullScreenFormat format) {
     const auto& shown = State(format).shown;
     if (!shown) return false;
-    Later(0.0, [this, format, info = *shown] {
-        Notify(format, "OnAdDisplayed", {Name(format), info.adUnitIdentifier},
-               [&](sdk::FullScreenAdListener& l) { l.OnAdDisplayed(info.adUnitIdentifier, info); });
-    });
+    Later(0.0, [this, format, info = *shown] { DeliverDisplayed(format, info); });
     return true;
 }
 
@@ -300,7 +384,7 @@ bool SimMediationSdk::FireClicked(FullScreenFormat format) {
     if (!shown) return false;
     Later(0.0, [this, format, info = *shown] {
         Notify(format, "OnAdClicked", {Name(format), info.adUnitIdentifier},
-               [&](sdk::FullScreenAdListener& l) { l.OnAdClicked(info.adUnitIdentifier, info); });
+               [info](sdk::FullScreenAdListener& l) { l.OnAdClicked(info.adUnitIdentifier, info); });
     });
     return true;
 }
@@ -324,7 +408,7 @@ bool SimMediationSdk::FireReward(FullScreenFormat format, const sdk::AdReward& r
     if (!shown) return false;
     Later(0.0, [this, format, reward, info = *shown] {
         Notify(format, "OnAdReceivedReward", {Name(format), info.adUnitIdentifier, reward.label, std::to_string(reward.amount)},
-               [&](sdk::FullScreenAdListener& l) { l.OnAdReceivedReward(info.adUnitIdentifier, reward, info); });
+               [info, reward](sdk::FullScreenAdListener& l) { l.OnAdReceivedReward(info.adUnitIdentifier, reward, info); });
     });
     return true;
 }
@@ -334,8 +418,7 @@ bool SimMediationSdk::Hide(FullScreenFormat format) {
     if (!shown) return false;
     Later(0.0, [this, format, info = *shown] {
         State(format).onScreen = false;
-        Notify(format, "OnAdHidden", {Name(format), info.adUnitIdentifier},
-               [&](sdk::FullScreenAdListener& l) { l.OnAdHidden(info.adUnitIdentifier, info); });
+        DeliverHidden(format, info);
     });
     return true;
 }
@@ -428,7 +511,7 @@ bool SimMediationSdk::FireBannerRevenuePaid(const std::string& adUnitId, std::op
     if (info.adUnitIdentifier.empty()) info.adUnitIdentifier = adUnitId;
     Later(0.0, [this, info] {
         NotifyBanner("OnBannerAdRevenuePaid", {info.adUnitIdentifier, info.networkName, Number(info.revenue)},
-                     [&](sdk::BannerAdListener& l) { l.OnAdRevenuePaid(info.adUnitIdentifier, info); });
+                     [info](sdk::BannerAdListener& l) { l.OnAdRevenuePaid(info.adUnitIdentifier, info); });
     });
     return true;
 }
@@ -444,9 +527,10 @@ void SimMediationSdk::ShowConsentFlowForExistingUser(
     }
     const auto error = policy_->consentFlowError;
     Later(policy_->consentFlowSeconds, [this, error, onCompleted = std::move(onCompleted)] {
-        Record(Kind::Notice, "OnConsentFlowCompleted",
-               {error ? std::string(sdk::ConsentFlowErrorCodeName(error->code)) : std::string()});
-        if (onCompleted) onCompleted(error);
+        Announce("OnConsentFlowCompleted", {error ? std::string(sdk::ConsentFlowErrorCodeName(error->code)) : std::string()},
+                 {}, [error, onCompleted] {
+                     if (onCompleted) onCompleted(error);
+                 });
     });
 }
 
@@ -511,12 +595,7 @@ const MediationFormatPolicy& SimMediationSdk::FormatPolicy(FullScreenFormat form
     return policy_->interstitial;
 }
 
-// Our own mapping of the generator's bits, so a seed gives the same run with any standard
-// library (the standard distributions may differ between them).
-double SimMediationSdk::Uniform(double low, double high) {
-    const double unit = static_cast<double>(random_() >> 11) * 0x1.0p-53;
-    return high <= low ? low : low + unit * (high - low);
-}
+double SimMediationSdk::Uniform(double low, double high) { return UniformDraw(random_, low, high); }
 
 bool SimMediationSdk::Chance(double rate) { return Uniform(0.0, 1.0) < rate; }
 
@@ -544,6 +623,17 @@ void SimMediationSdk::PolicyLoad(FullScreenFormat format, const std::string& adU
     } else {
         Later(latency, [this, format, info] { DeliverLoaded(format, info); });
     }
+    if (FaultChance(policy_->faults.unsolicited_load)) {
+        Later(latency + FaultUniform(1.0, 10.0), [this, format, adUnitId] { PolicyUnsolicitedLoad(format, adUnitId); });
+    }
+}
+
+// A network that serves a second ad on its own: the SDK holds it ready and says so.
+void SimMediationSdk::PolicyUnsolicitedLoad(FullScreenFormat format, const std::string& adUnitId) {
+    const MediationFormatPolicy& p = FormatPolicy(format);
+    const sdk::AdInfo info{adUnitId, kDefaultNetwork, FaultUniform(p.revenueMin, p.revenueMax)};
+    RecordFault("unsolicited_load", "OnAdLoaded", {Name(format), adUnitId});
+    DeliverLoaded(format, info, "unsolicited_load");
 }
 
 void SimMediationSdk::PolicyShow(FullScreenFormat format, const sdk::AdInfo& info) {
@@ -561,27 +651,76 @@ void SimMediationSdk::PolicyShow(FullScreenFormat format, const sdk::AdInfo& inf
         return;
     }
 
+    // How this show misbehaves, drawn for every show whatever its format.
+    const MediationFaults& faults = policy_->faults;
+    const bool failsAfterShown = FaultChance(faults.display_failure_after_shown);
+    const bool hiddenMissing = FaultChance(faults.missing_hidden);
+    const bool revenueLate = FaultChance(faults.late_revenue);
+    const bool revenueBare = FaultChance(faults.revenue_without_info);
+    const bool rewardLate = FaultChance(faults.reward_after_hidden);
+    const bool rewardTwice = FaultChance(faults.duplicate_reward);
+    const bool stale = FaultChance(faults.stale_notice);
+    const double lateBy = FaultUniform(0.1, 1.0);
+    const std::string revenueFault = revenueLate ? "late_revenue" : revenueBare ? "revenue_without_info" : "";
+    auto payRevenue = [this, format, info, revenueBare, revenueFault] {
+        if (!revenueFault.empty()) RecordFault(revenueFault, "OnAdRevenuePaid", {Name(format), info.adUnitIdentifier});
+        DeliverRevenuePaid(format, info.adUnitIdentifier, revenueBare ? std::nullopt : std::optional<sdk::AdInfo>(info),
+                           revenueFault);
+    };
+
     State(format).onScreen = true;
-    Later(0.0, [this, format, info] {
+    Later(0.0, [this, format, info, revenueLate, payRevenue] {
         if (policy_->pausesAppWhileOnScreen) SetAppPaused(true);
-        Notify(format, "OnAdDisplayed", {Name(format), info.adUnitIdentifier},
-               [&](sdk::FullScreenAdListener& l) { l.OnAdDisplayed(info.adUnitIdentifier, info); });
-        DeliverRevenuePaid(format, info.adUnitIdentifier, info);
+        DeliverDisplayed(format, info);
+        if (!revenueLate) payRevenue();
     });
-    if (format == FullScreenFormat::Rewarded && rewards) {
-        // The reward comes as the video ends, a moment before the player closes the ad.
-        Later(open - std::min(1.0, open / 2.0), [this, format, info] {
-            const sdk::AdReward reward{"reward", 1};
-            Notify(format, "OnAdReceivedReward", {Name(format), info.adUnitIdentifier, reward.label, "1"},
-                   [&](sdk::FullScreenAdListener& l) { l.OnAdReceivedReward(info.adUnitIdentifier, reward, info); });
+    if (stale && State(format).shownBefore) {
+        Later(std::min(0.5, open / 2.0), [this, format, previous = *State(format).shownBefore] {
+            PolicyStaleNotice(format, previous);
         });
     }
-    Later(open, [this, format, info] {
+    if (format == FullScreenFormat::Rewarded && rewards && !failsAfterShown) {
+        // The reward comes as the video ends, a moment before the player closes the ad.
+        const double at = rewardLate ? open + lateBy : open - std::min(1.0, open / 2.0);
+        const std::string fault = rewardLate ? "reward_after_hidden" : "";
+        Later(at, [this, format, info, fault] {
+            if (!fault.empty()) RecordFault(fault, "OnAdReceivedReward", {Name(format), info.adUnitIdentifier});
+            DeliverReward(format, info, fault);
+        });
+        if (rewardTwice) {
+            Later(at + FaultUniform(0.0, 0.5), [this, format, info] {
+                RecordFault("duplicate_reward", "OnAdReceivedReward", {Name(format), info.adUnitIdentifier});
+                DeliverReward(format, info, "duplicate_reward");
+            });
+        }
+    }
+    Later(open, [this, format, info, failsAfterShown, hiddenMissing] {
         State(format).onScreen = false;
         if (policy_->pausesAppWhileOnScreen) SetAppPaused(false);
-        Notify(format, "OnAdHidden", {Name(format), info.adUnitIdentifier},
-               [&](sdk::FullScreenAdListener& l) { l.OnAdHidden(info.adUnitIdentifier, info); });
+        if (failsAfterShown) {
+            RecordFault("display_failure_after_shown", "OnAdDisplayFailed", {Name(format), info.adUnitIdentifier});
+            DeliverDisplayFailed(format, info, {-23, "Display failed after shown"}, "display_failure_after_shown");
+        } else if (hiddenMissing) {
+            RecordFault("missing_hidden", "OnAdHidden", {Name(format), info.adUnitIdentifier});
+        } else {
+            DeliverHidden(format, info);
+        }
     });
+    if (revenueLate) Later(open + lateBy, payRevenue);
+}
+
+// One notice about the ad shown before the current one, as if it had been held up.
+void SimMediationSdk::PolicyStaleNotice(FullScreenFormat format, const sdk::AdInfo& previous) {
+    const uint64_t kinds = format == FullScreenFormat::Rewarded ? 4 : 3;
+    const uint64_t kind = faultRandom_() % kinds;
+    static const char* const kNames[] = {"OnAdDisplayed", "OnAdRevenuePaid", "OnAdHidden", "OnAdReceivedReward"};
+    RecordFault("stale_notice", kNames[kind], {Name(format), previous.adUnitIdentifier});
+    switch (kind) {
+        case 0: DeliverDisplayed(format, previous, "stale_notice"); break;
+        case 1: DeliverRevenuePaid(format, previous.adUnitIdentifier, previous, "stale_notice"); break;
+        case 2: DeliverHidden(format, previous, "stale_notice"); break;
+        default: DeliverReward(format, previous, "stale_notice"); break;
+    }
 }
 
 void SimMediationSdk::PolicyBannerRound(const std::string& adUnitId, uint64_t generation) {
@@ -593,20 +732,29 @@ void SimMediationSdk::PolicyBannerRound(const std::string& adUnitId, uint64_t ge
     if (!fills || !online) {
         const sdk::AdError error = online ? sdk::AdError{204, "No fill"} : sdk::AdError{-1009, "No internet connection"};
         NotifyBanner("OnBannerAdLoadFailed", {adUnitId, std::to_string(error.code), error.message},
-                     [&](sdk::BannerAdListener& l) { l.OnAdLoadFailed(adUnitId, error); });
+                     [adUnitId, error](sdk::BannerAdListener& l) { l.OnAdLoadFailed(adUnitId, error); });
     } else {
         it->second.loaded = true;
         NotifyBanner("OnBannerAdLoaded", {adUnitId, info.networkName},
-                     [&](sdk::BannerAdListener& l) { l.OnAdLoaded(adUnitId, info); });
+                     [adUnitId, info](sdk::BannerAdListener& l) { l.OnAdLoaded(adUnitId, info); });
         const SimBanner* banner = Banner(adUnitId);  // a listener may have changed it
         if (banner && banner->shown && !banner->destroyed) {
             NotifyBanner("OnBannerAdRevenuePaid", {adUnitId, info.networkName, Number(info.revenue)},
-                         [&](sdk::BannerAdListener& l) { l.OnAdRevenuePaid(adUnitId, info); });
+                         [adUnitId, info](sdk::BannerAdListener& l) { l.OnAdRevenuePaid(adUnitId, info); });
         }
     }
     if (policy_->bannerRefreshSeconds > 0.0) {
         Later(policy_->bannerRefreshSeconds, [this, adUnitId, generation] { PolicyBannerRound(adUnitId, generation); });
     }
+}
+
+bool SimMediationSdk::FaultChance(double rate) { return FaultUniform(0.0, 1.0) < rate; }
+
+double SimMediationSdk::FaultUniform(double low, double high) { return UniformDraw(faultRandom_, low, high); }
+
+void SimMediationSdk::RecordFault(const std::string& fault, std::string notice, std::vector<std::string> args) {
+    args.insert(args.begin(), std::move(notice));
+    Record(Kind::Fault, fault, std::move(args));
 }
 
 void SimMediationSdk::SetAppPaused(bool paused) {

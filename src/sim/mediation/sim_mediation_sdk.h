@@ -9,9 +9,11 @@
 //
 // Driven by a policy (SetPolicy, for the program): every request answers by itself after
 // its latency, drawn from a seeded generator on the engine's real-time clock, so a run is
-// reproducible from its seed.
+// reproducible from its seed. A policy may also make the SDK misbehave as real ones do
+// (MediationFaults): notices twice, late, stale or missing, from the SDK's own thread.
 //
-// Main thread only. Install one per run of the app and call Reset() when a new run starts on
+// Main thread only (the SDK's own thread, when it has one, runs only while the main thread
+// waits for it). Install one per run of the app and call Reset() when a new run starts on
 // the same object: the previous run's listeners are gone without having been removed.
 
 #include <cstdint>
@@ -28,14 +30,43 @@
 
 namespace sim {
 
-// One call into the SDK or one notice out of it, stamped with the engine's clock.
+class NoticeWorker;
+
+// One call into the SDK, one notice out of it, or one fault it injected, stamped with the
+// engine's clock.
 struct MediationRecord {
-    enum class Kind { Call, Notice };
+    enum class Kind { Call, Notice, Fault };
     Kind kind = Kind::Call;
-    std::string name;               // the method ("LoadAd") or the notice ("OnAdLoaded")
-    std::vector<std::string> args;  // texts; numbers in their default text form
+    // The method ("LoadAd"), the notice ("OnAdLoaded"), or the fault ("missing_hidden").
+    std::string name;
+    // Texts; numbers in their default text form. A fault's: the notice it concerns, then
+    // that notice's arguments.
+    std::vector<std::string> args;
     int64_t frame = 0;
     double realTime = 0.0;
+    std::string fault;  // a notice the SDK should not have sent this way: the fault's name
+};
+
+// Ways a real mediation SDK misbehaves, for policy mode. Each rate is a chance per eligible
+// notice or shown ad, drawn from a stream of the seed of its own, so a faulty run replays
+// byte for byte and faults never shift the other draws.
+struct MediationFaults {
+    double duplicate_notice = 0.0;    // a notice comes again, up to half a second later
+    double missing_hidden = 0.0;      // a shown ad closes without its hidden notice
+    double late_revenue = 0.0;        // the revenue notice comes after the hidden notice
+    double reward_after_hidden = 0.0;  // the reward notice comes after the hidden notice
+    double duplicate_reward = 0.0;    // the reward notice comes twice
+    double revenue_without_info = 0.0;  // the revenue notice has no ad info
+    double stale_notice = 0.0;        // while an ad shows, a notice about the one shown before it
+    double unsolicited_load = 0.0;    // a load success nobody asked for, after a load's answer
+    double display_failure_after_shown = 0.0;  // display failed after displayed, in place of hidden
+    bool off_main_thread = false;     // notices are made on the SDK's thread, then posted to the main loop
+    bool init_never_completes = false;  // the start-up notice never comes
+
+    // The names as a scenario file writes them, the rates first.
+    static const std::vector<std::string>& RateNames();
+    double* Rate(const std::string& name);
+    bool Any() const;
 };
 
 // How one full-screen format behaves in policy mode. Times are real seconds.
@@ -70,6 +101,7 @@ struct MediationPolicy {
     // As on Android, where a full-screen ad covers the app's activity: the app is paused
     // just before the ad is displayed and resumed just before it is hidden.
     bool pausesAppWhileOnScreen = false;
+    MediationFaults faults;
 };
 
 // A banner as the game left it.
@@ -175,23 +207,35 @@ private:
         std::deque<std::string> pendingLoads;  // hand-driven loads not yet answered
         std::optional<sdk::AdInfo> ready;      // the ad that can be shown now
         std::optional<sdk::AdInfo> shown;      // the ad last shown
+        std::optional<sdk::AdInfo> shownBefore;  // the one shown before it
         bool onScreen = false;
     };
 
     FormatState& State(sdk::FullScreenFormat format);
     const FormatState& State(sdk::FullScreenFormat format) const;
-    void Record(MediationRecord::Kind kind, std::string name, std::vector<std::string> args) const;
+    void Record(MediationRecord::Kind kind, std::string name, std::vector<std::string> args,
+                std::string fault = {}) const;
     // Runs `action` on the main thread: at the next frame by hand, or `seconds` of real time
     // later in policy mode. Dropped when this SDK or its run has gone.
     void Later(double seconds, std::function<void()> action);
+    // Records the notice and calls the format's listeners (with the SDK's own thread: records
+    // it there and posts the calls to the main loop). `fault` marks a notice that a fault
+    // made; a genuine one may be repeated by the duplicate fault.
     void Notify(sdk::FullScreenFormat format, std::string name, std::vector<std::string> args,
-                const std::function<void(sdk::FullScreenAdListener&)>& call);
-    void NotifyBanner(std::string name, std::vector<std::string> args,
-                      const std::function<void(sdk::BannerAdListener&)>& call);
-    void DeliverLoaded(sdk::FullScreenFormat format, const sdk::AdInfo& info);
+                std::function<void(sdk::FullScreenAdListener&)> call, std::string fault = {});
+    void NotifyBanner(std::string name, std::vector<std::string> args, std::function<void(sdk::BannerAdListener&)> call);
+    // Records a notice, then `hear` calls its listeners: at once, or, with the SDK's own
+    // thread, the notice is recorded there and `hear` posted to the main loop.
+    void Announce(std::string name, std::vector<std::string> args, std::string fault, std::function<void()> hear);
+    void DeliverLoaded(sdk::FullScreenFormat format, const sdk::AdInfo& info, std::string fault = {});
     void DeliverLoadFailed(sdk::FullScreenFormat format, const std::string& adUnitId, const sdk::AdError& error);
-    void DeliverDisplayFailed(sdk::FullScreenFormat format, const sdk::AdInfo& info, const sdk::AdError& error);
-    void DeliverRevenuePaid(sdk::FullScreenFormat format, const std::string& adUnitId, const std::optional<sdk::AdInfo>& info);
+    void DeliverDisplayFailed(sdk::FullScreenFormat format, const sdk::AdInfo& info, const sdk::AdError& error,
+                              std::string fault = {});
+    void DeliverRevenuePaid(sdk::FullScreenFormat format, const std::string& adUnitId, const std::optional<sdk::AdInfo>& info,
+                            std::string fault = {});
+    void DeliverDisplayed(sdk::FullScreenFormat format, const sdk::AdInfo& info, std::string fault = {});
+    void DeliverHidden(sdk::FullScreenFormat format, const sdk::AdInfo& info, std::string fault = {});
+    void DeliverReward(sdk::FullScreenFormat format, const sdk::AdInfo& info, std::string fault = {});
     sdk::AdInfo DefaultInfo(const std::string& adUnitId) const;
 
     // Policy mode.
@@ -203,9 +247,20 @@ private:
     void PolicyShow(sdk::FullScreenFormat format, const sdk::AdInfo& info);
     void PolicyBannerRound(const std::string& adUnitId, uint64_t generation);
     void SetAppPaused(bool paused);
+    // Faults: their own stream of draws.
+    bool FaultChance(double rate);
+    double FaultUniform(double low, double high);
+    void RecordFault(const std::string& fault, std::string notice, std::vector<std::string> args);
+    void PolicyStaleNotice(sdk::FullScreenFormat format, const sdk::AdInfo& previous);
+    void PolicyUnsolicitedLoad(sdk::FullScreenFormat format, const std::string& adUnitId);
+    bool OffMainThread() const { return policy_ && policy_->faults.off_main_thread && worker_; }
+    // `action`, dropped when this SDK or its run has gone by the time it runs.
+    std::function<void()> Guarded(std::function<void()> action);
 
     std::optional<MediationPolicy> policy_;
     std::mt19937_64 random_;
+    std::mt19937_64 faultRandom_;
+    std::unique_ptr<NoticeWorker> worker_;  // the SDK's own thread, with off_main_thread
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     uint64_t generation_ = 0;  // moves on at Reset; deliveries of an earlier one are dropped
 

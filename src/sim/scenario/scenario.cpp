@@ -133,6 +133,18 @@ void ReadFormat(Fields& parent, const std::string& key, MediationFormatPolicy& f
     f.Done();
 }
 
+// "faults": {"duplicate_notice": 0.05, ..., "init_never_completes": false}: each rate a chance
+// from 0 to 1, each switch true or false; any other name is an error.
+template <class Faults>
+void ReadFaults(Fields& parent, Faults& faults, const std::vector<std::pair<std::string, bool*>>& switches) {
+    const Json* v = parent.Find("faults");
+    if (!v) return;
+    Fields f(*v, parent.Path("faults"));
+    for (const auto& name : Faults::RateNames()) f.Number(name, *faults.Rate(name), 0.0, 1.0);
+    for (const auto& [name, flag] : switches) f.Flag(name, *flag);
+    f.Done();
+}
+
 void ReadMediation(Fields& top, MediationPolicy& m, std::optional<std::string>& sdkKey) {
     const Json* v = top.Find("mediation");
     if (!v) return;
@@ -161,6 +173,8 @@ void ReadMediation(Fields& top, MediationPolicy& m, std::optional<std::string>& 
                                             {{"Unknown", sdk::ConsentFlowUserGeography::Unknown},
                                              {"Gdpr", sdk::ConsentFlowUserGeography::Gdpr},
                                              {"Other", sdk::ConsentFlowUserGeography::Other}});
+    ReadFaults(f, m.faults,
+               {{"off_main_thread", &m.faults.off_main_thread}, {"init_never_completes", &m.faults.init_never_completes}});
     f.Done();
 }
 
@@ -185,6 +199,7 @@ void ReadBanner(Fields& top, SimBannerPolicy& b) {
     f.Text("currency", b.currencyCode);
     f.Range("collapse_after", b.minCollapseSeconds, b.maxCollapseSeconds, 0.0, kLong);
     f.Number("refresh", b.refreshSeconds, 0.0, kLong);
+    ReadFaults(f, b.faults, {{"init_never_completes", &b.faults.init_never_completes}});
     f.Done();
 }
 
@@ -224,13 +239,21 @@ ScenarioAction ReadAction(const Json& v, const std::string& path) {
         a.reachable = s->get<bool>();
         ++kinds;
     }
+    if (const Json* s = f.Find("remove_ads")) {
+        a.kind = ScenarioAction::Kind::RemoveAds;
+        if (!s->is_boolean()) throw Fault{f.Path("remove_ads"), "expected true or false"};
+        a.removeAds = s->get<bool>();
+        ++kinds;
+    }
     if (const Json* s = f.Find("quit")) {
         a.kind = ScenarioAction::Kind::Quit;
         if (!s->is_boolean() || !s->get<bool>()) throw Fault{f.Path("quit"), "expected true"};
         ++kinds;
     }
     if (kinds != 1) {
-        throw Fault{path, "give exactly one of \"tap\", \"move_player\", \"pause\", \"time_scale\", \"internet\", \"quit\""};
+        throw Fault{path,
+                    "give exactly one of \"tap\", \"move_player\", \"pause\", \"time_scale\", \"internet\", "
+                    "\"remove_ads\", \"quit\""};
     }
     f.Done();
     return a;
@@ -316,6 +339,7 @@ std::string ScenarioAction::KindName() const {
         case Kind::Pause: return "pause";
         case Kind::TimeScale: return "time_scale";
         case Kind::Internet: return "internet";
+        case Kind::RemoveAds: return "remove_ads";
         case Kind::Quit: return "quit";
     }
     return "tap";
@@ -330,6 +354,7 @@ std::string ScenarioAction::TargetText() const {
         case Kind::Pause: return engine::TextForm::Number(seconds) + " s";
         case Kind::TimeScale: return engine::TextForm::Number(scale);
         case Kind::Internet: return reachable ? "on" : "off";
+        case Kind::RemoveAds: return removeAds ? "on" : "off";
         case Kind::Quit: return "";
     }
     return "";

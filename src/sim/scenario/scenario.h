@@ -24,6 +24,7 @@ struct ScenarioAction {
         Pause,       // send the app to the background for `seconds` real seconds, then back
         TimeScale,   // set the game's time scale to `scale`
         Internet,    // the device gains (`reachable` true) or loses its internet connection
+        RemoveAds,   // the player removes ads (`removeAds` true) or has them back, as the game does it
         Quit,        // the app quits; the run ends
     };
     Kind kind = Kind::Tap;
@@ -35,6 +36,7 @@ struct ScenarioAction {
     double seconds = 0.0;
     float scale = 1.0f;
     bool reachable = true;
+    bool removeAds = true;
 
     // "tap", "move_player", ... as written in a scenario file.
     std::string KindName() const;

@@ -18,18 +18,26 @@ public:
     void OnCall(const BannerCall& call) override {
         // The executor's posts are plumbing, not something the game asked of the network.
         if (call.kind == BannerCall::Kind::Post) return;
-        Record(call.Text());
+        auto [name, args] = Split(call.Text());
+        trace_.Sdk("banner", name, std::move(args));
     }
-    void OnNotice(const BannerNotice& notice) override { Record(notice.Text()); }
+    void OnNotice(const BannerNotice& notice) override {
+        auto [name, args] = Split(notice.Text());
+        trace_.SdkNotice("banner", name, std::move(args), notice.fault);
+    }
+    void OnFault(const std::string& fault, const BannerNotice& notice) override {
+        auto [name, args] = Split(notice.Text());
+        trace_.Fault("banner", fault, name, std::move(args));
+    }
 
 private:
-    void Record(const std::string& text) {
+    static std::pair<std::string, nlohmann::ordered_json> Split(const std::string& text) {
         std::istringstream words(text);
         std::string call, word;
         words >> call;
         auto args = nlohmann::ordered_json::array();
         while (words >> word) args.push_back(word);
-        trace_.Sdk("banner", call, std::move(args));
+        return {call, std::move(args)};
     }
 
     Trace& trace_;
@@ -67,7 +75,18 @@ SessionHost::SessionHost(engine::KeyValueStore& store, const Scenario& scenario,
     mediation_.onRecord = [this](const MediationRecord& record) {
         auto args = nlohmann::ordered_json::array();
         for (const auto& a : record.args) args.push_back(a);
-        trace_.Sdk("mediation", record.name, std::move(args));
+        switch (record.kind) {
+            case MediationRecord::Kind::Call: trace_.Sdk("mediation", record.name, std::move(args)); break;
+            case MediationRecord::Kind::Notice:
+                trace_.SdkNotice("mediation", record.name, std::move(args), record.fault);
+                break;
+            case MediationRecord::Kind::Fault: {
+                const std::string notice = args.empty() ? "" : args[0].get<std::string>();
+                if (!args.empty()) args.erase(args.begin());
+                trace_.Fault("mediation", record.name, notice, std::move(args));
+                break;
+            }
+        }
     };
     // The banner network draws from its own stream of the seed.
     banner_.UsePolicy(scenario.banner, scenario.seed ^ 0x9e3779b97f4a7c15ULL);
@@ -124,6 +143,7 @@ void SessionHost::Perform(const ScenarioAction& action, const GameAction& gameAc
             break;
         case ScenarioAction::Kind::Tap:
         case ScenarioAction::Kind::MovePlayer:
+        case ScenarioAction::Kind::RemoveAds:
             if (!gameAction || !gameAction(action)) {
                 engine::Log::Warning("Scenario: " + action.KindName() + " " + action.TargetText() + " could not be done.");
             }

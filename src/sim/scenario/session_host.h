@@ -37,7 +37,8 @@ public:
     SimRemoteConfigSdk& RemoteConfig() { return remoteConfig_; }
     AndroidRuntime& Android() { return android_; }
 
-    // What the game does with the actions only it understands (taps, player moves). It says
+    // What the game does with the actions only it understands (taps, player moves, removing
+    // ads). It says
     // whether the action could be carried out; the reason goes to the log.
     using GameAction = std::function<bool(const ScenarioAction&)>;
     // Called after every frame.

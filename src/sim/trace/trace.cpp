@@ -43,6 +43,19 @@ void Trace::Sdk(const std::string& sdk, const std::string& call, nlohmann::order
     Add("sdk", {{"sdk", sdk}, {"call", call}, {"args", std::move(args)}});
 }
 
+void Trace::SdkNotice(const std::string& sdk, const std::string& call, nlohmann::ordered_json args,
+                      const std::string& fault) {
+    nlohmann::ordered_json fields{{"sdk", sdk}, {"call", call}, {"args", std::move(args)}};
+    fields["thread"] = std::this_thread::get_id() == mainThread_ ? "main" : "sdk";
+    if (!fault.empty()) fields["fault"] = fault;
+    Add("sdk", std::move(fields));
+}
+
+void Trace::Fault(const std::string& sdk, const std::string& fault, const std::string& notice,
+                  nlohmann::ordered_json args) {
+    Add("fault", {{"sdk", sdk}, {"fault", fault}, {"notice", notice}, {"args", std::move(args)}});
+}
+
 void Trace::Store(const std::string& op) { Add("store", {{"op", op}}); }
 
 void Trace::Player(const std::string& action, const std::string& target) {

@@ -1,14 +1,17 @@
 #pragma once
 // One stream of everything the game produced outside itself: log lines, analytics events,
-// SDK calls and notices, store saves and the scenario's player actions. Each record carries
-// the frame, game time and real time at which it happened. Appends are thread-safe (SDK
-// threads report too); the program writes the stream as JSON Lines.
+// SDK calls and notices (with the thread each notice arrived on), faults the simulated SDKs
+// injected, store saves, the scenario's player actions, and what the game decided about its
+// ads (hub events, requests and their answers, the interstitial gate, the app-open lock).
+// Each record carries the frame, game time and real time at which it happened. Appends are
+// thread-safe (SDK threads report too); the program writes the stream as JSON Lines.
 
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,7 +22,7 @@ struct TraceRecord {
     int64_t frame = 0;
     double t = 0.0;   // game seconds
     double rt = 0.0;  // real seconds since start
-    std::string kind;  // "log", "analytics", "sdk", "store", "player"
+    std::string kind;  // "log", "analytics", "sdk", "fault", "store", "player", "hub", "ad"
     nlohmann::ordered_json fields;  // the kind's own members, in order
 
     // {"frame":..,"t":..,"rt":..,"kind":..,<fields>}
@@ -28,11 +31,21 @@ struct TraceRecord {
 
 class Trace {
 public:
+    // Made on the main thread: notices from any other thread are marked as the SDK's.
+    Trace() = default;
+
     // Stamps the record with the running engine's clock (zeros without one).
     void Add(std::string kind, nlohmann::ordered_json fields);
 
     void Log(const std::string& level, const std::string& text);
     void Sdk(const std::string& sdk, const std::string& call, nlohmann::ordered_json args = nlohmann::ordered_json::array());
+    // A notice from an SDK, with "thread": "main" or "sdk" for the thread it arrives on now,
+    // and "fault" when a fault made it.
+    void SdkNotice(const std::string& sdk, const std::string& call, nlohmann::ordered_json args,
+                   const std::string& fault = {});
+    // A fault an SDK injected: its name and the notice it concerns.
+    void Fault(const std::string& sdk, const std::string& fault, const std::string& notice,
+               nlohmann::ordered_json args = nlohmann::ordered_json::array());
     void Store(const std::string& op);
     void Player(const std::string& action, const std::string& target);
 
@@ -46,6 +59,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<TraceRecord> records_;
+    const std::thread::id mainThread_ = std::this_thread::get_id();
 };
 
 }  // namespace sim

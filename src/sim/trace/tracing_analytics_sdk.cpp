@@ -48,7 +48,7 @@ nlohmann::ordered_json TraceParameters(const std::vector<sdk::Parameter>& parame
 void TracingAnalyticsSdk::CheckAndFixDependencies(std::function<void(sdk::DependencyStatus)> onResult) {
     trace_.Sdk("analytics", "CheckAndFixDependencies");
     inner_.CheckAndFixDependencies([this, onResult = std::move(onResult)](sdk::DependencyStatus status) {
-        trace_.Sdk("analytics", "OnDependencyStatus", {std::string(sdk::DependencyStatusName(status))});
+        trace_.SdkNotice("analytics", "OnDependencyStatus", {std::string(sdk::DependencyStatusName(status))});
         if (onResult) onResult(status);
     });
 }
@@ -86,7 +86,7 @@ void TracingRemoteConfigSdk::SetDefaults(const std::vector<std::pair<std::string
 void TracingRemoteConfigSdk::Fetch(double cacheExpirationSeconds, std::function<void(sdk::TaskOutcome)> onDone) {
     trace_.Sdk("remote_config", "Fetch", {cacheExpirationSeconds});
     inner_.Fetch(cacheExpirationSeconds, [this, onDone = std::move(onDone)](sdk::TaskOutcome outcome) {
-        trace_.Sdk("remote_config", "OnFetchDone", {OutcomeName(outcome)});
+        trace_.SdkNotice("remote_config", "OnFetchDone", {OutcomeName(outcome)});
         if (onDone) onDone(outcome);
     });
 }

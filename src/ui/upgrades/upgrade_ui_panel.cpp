@@ -40,7 +40,8 @@ void UpgradeUIPanel::OnCreate() {
 }
 
 void UpgradeUIPanel::OnDestroy() {
-    // Both notices outlive the row; a destroyed row must not stay subscribed.
+    // Both notices outlive the row. The connections end with the row anyway (created or not);
+    // a destroyed row stops listening at once.
     ListenTo(nullptr);
     StopListeningToInput();
 }
@@ -68,10 +69,11 @@ tmpl::Resource UpgradeUIPanel::ShownPrice() const {
 }
 
 void UpgradeUIPanel::ListenTo(tmpl::Currency* next) {
-    const auto handler = CurrencyHandler::Bind<&UpgradeUIPanel::OnCurrencyAmountChanged>(this);
-    if (currency) currency->OnAmountChanged().Unsubscribe(handler);
+    currencyChanged.Disconnect();
     currency = next;
-    if (currency) currency->OnAmountChanged().Subscribe(handler);
+    if (currency) {
+        currencyChanged = currency->OnAmountChanged().Connect(CurrencyHandler::Bind<&UpgradeUIPanel::OnCurrencyAmountChanged>(this));
+    }
 }
 
 void UpgradeUIPanel::OnCurrencyAmountChanged(tmpl::Currency& /*changed*/, int /*difference*/) { Redraw(); }
@@ -153,8 +155,7 @@ void UpgradeUIPanel::OnSelect() {
     isSelected = true;
     if (outline && tmpl::InputControl::Mode() == tmpl::InputMode::Gamepad) outline->SetEnabled(true);
     // Selecting twice must not leave two subscriptions behind one deselect.
-    StopListeningToInput();
-    tmpl::InputControl::OnModeChanged().Subscribe(InputHandler::Bind<&UpgradeUIPanel::OnControlChanged>(this));
+    inputModeChanged = tmpl::InputControl::OnModeChanged().Connect(InputHandler::Bind<&UpgradeUIPanel::OnControlChanged>(this));
 }
 
 void UpgradeUIPanel::OnDeselect() {
@@ -163,9 +164,7 @@ void UpgradeUIPanel::OnDeselect() {
     StopListeningToInput();
 }
 
-void UpgradeUIPanel::StopListeningToInput() {
-    tmpl::InputControl::OnModeChanged().Unsubscribe(InputHandler::Bind<&UpgradeUIPanel::OnControlChanged>(this));
-}
+void UpgradeUIPanel::StopListeningToInput() { inputModeChanged.Disconnect(); }
 
 void UpgradeUIPanel::OnControlChanged(tmpl::InputMode type) {
     if (outline) outline->SetEnabled(type == tmpl::InputMode::Gamepad && isSelected);

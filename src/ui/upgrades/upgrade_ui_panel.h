@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/engine/component.h"
+#include "platform/engine/connection.h"
 #include "platform/engine/object.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/ui/button.h"
@@ -86,5 +87,8 @@ private:
     engine::Ref<engine::CanvasGroup> priceCanvasGroup;
     std::shared_ptr<IUpgrade> upgrade;
     tmpl::Currency* currency = nullptr;
+    // Held by the row, so they end with it whether or not it was ever created.
+    engine::Connection currencyChanged;
+    engine::Connection inputModeChanged;
     bool purchasePending = false;
 };

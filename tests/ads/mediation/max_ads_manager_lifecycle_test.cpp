@@ -25,7 +25,7 @@ TEST_F(MAXAdsManagerLifecycleTest, InitializeHandsOverTheKeyThenSetsUpAppOpenInt
         initializedInCallback = Manager().Initialized();
     });
     EXPECT_EQ(logs->Texts(engine::LogLevel::Info).back(), "MaX SDK start: 0");
-    EXPECT_EQ(timeline, (Strings{"AddListener", "SetSdkKey", "InitializeSdk"}));
+    EXPECT_EQ(timeline, (Strings{"AddListener", "SetSdkKey <redacted>", "InitializeSdk"}));
     EXPECT_EQ(mediation.SdkKey(), kBuiltInKey);
     EXPECT_EQ(std::string(kBuiltInKey).size(), 86u);
 

@@ -108,6 +108,8 @@ TEST_F(MAXAdsManagerRevenueTest, APaidNoticeWithoutAnAdInfoRecordReportsNothing)
     Load(sdk::FullScreenFormat::AppOpen);
     Show(sdk::FullScreenFormat::Interstitial);
     mediation.FireRevenuePaidWithoutInfo(sdk::FullScreenFormat::Interstitial);
+    mediation.Hide(sdk::FullScreenFormat::Interstitial);
+    Frames(1);
     Show(sdk::FullScreenFormat::Rewarded);
     mediation.FireRevenuePaidWithoutInfo(sdk::FullScreenFormat::Rewarded);
     Frames(1);

@@ -129,8 +129,11 @@ TEST_F(MAXAdsManagerRewardedTest, ADisplayFailureLoadsAgainAndTouchesNeitherGate
     Frames(1);
     EXPECT_EQ(timeline, Strings{"LoadAd rewarded"});
     Advance(6.0);  // an unlock, had one been scheduled, would have dropped the lock to -1 by now
-    EXPECT_TRUE(Manager().ShowAppOpenAd());
     EXPECT_EQ(RequestInterstitial(), std::nullopt) << "no interval";
+    mediation.Hide(Format::Interstitial);
+    Frames(1);
+    Advance(6.0);  // past the interstitial's own lock
+    EXPECT_TRUE(Manager().ShowAppOpenAd());
     mediation.FireReward();  // a late reward still finds the stored callback
     Frames(1);
     Advance(0.25);

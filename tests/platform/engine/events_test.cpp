@@ -97,3 +97,51 @@ TEST(MainThreadQueueTest, ActionsPostedFromOtherThreadsRunAtTheNextDrain) {
     queue.Drain();
     EXPECT_EQ(ran, 1100);
 }
+
+TEST(EventTest, AConnectionEndsItsSubscriptionWhenItGoesAndOutlivesItsEvent) {
+    Listener a, b;
+    using H = Event<int>::Handler;
+    auto event = std::make_unique<Event<int>>();
+    Connection kept;
+    {
+        Connection scoped = event->Connect(H::Bind<&Listener::OnValue>(&a));
+        kept = event->Connect(H::Bind<&Listener::OnValue>(&b));
+        // Equal handlers: ending one connection leaves the other subscription alone.
+        Connection twin = event->Connect(H::Bind<&Listener::OnValue>(&a));
+        Connection moved = std::move(twin);
+        event->Raise(1);
+    }
+    event->Raise(2);
+    EXPECT_EQ(a.got, (std::vector<int>{1, 1}));
+    EXPECT_EQ(b.got, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(kept.IsConnected());
+    event.reset();  // the event goes first
+    EXPECT_FALSE(kept.IsConnected());
+    kept.Disconnect();  // and releasing the connection afterwards touches nothing
+    EXPECT_TRUE(Event<int>().Connect(H{}).IsConnected() == false);
+}
+
+TEST(EventTest, ConcurrentConnectionsMadeAndReleasedOnManyThreadsLeaveOnlyTheKeptOnes) {
+    auto event = std::make_unique<ConcurrentEvent<int>>();
+    constexpr int kThreads = 8;
+    constexpr int kEach = 200;
+    std::vector<CountingListener> listeners(kThreads * kEach);
+    std::vector<std::vector<Connection>> kept(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                auto c = event->Connect(ConcurrentEvent<int>::Handler::Bind<&CountingListener::OnValue>(&listeners[t * kEach + i]));
+                if (i % 2 == 0) kept[t].push_back(std::move(c));  // the odd ones end here
+                event->Raise(0);
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(event->Count(), static_cast<size_t>(kThreads * kEach / 2));
+    std::thread releaser([&] { kept[0].clear(); });  // released off the main thread
+    releaser.join();
+    EXPECT_EQ(event->Count(), static_cast<size_t>((kThreads - 1) * kEach / 2));
+    event.reset();
+    kept.clear();  // the rest outlive the event
+}

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/engine/class_state.h"
+#include "platform/engine/concurrent_event.h"
 #include "platform/engine/engine.h"
 #include "support/engine_fixture.h"
 
@@ -157,4 +161,36 @@ TEST(ClassStateTest, ClassLevelStateStartsFreshWithEveryRunOfTheApp) {
     }
     Engine second(store);
     EXPECT_EQ(ClassState<Counter>::Get().value, 0);
+}
+
+namespace {
+struct RacedState {
+    engine::ConcurrentEvent<> event;
+};
+}  // namespace
+
+// An SDK thread may be the first to touch a class state: every racer gets the one state, and
+// no subscription made through it is lost.
+TEST(ClassStateTest, FirstUseRacedFromManyThreadsCreatesOneState) {
+    MemoryKeyValueStore store;
+    constexpr int kThreads = 8;
+    for (int run = 0; run < 50; ++run) {
+        Engine app(store);
+        std::atomic<bool> go{false};
+        std::vector<RacedState*> seen(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                while (!go.load()) {
+                }
+                auto& state = ClassState<RacedState>::Get();
+                state.event.Subscribe(engine::Delegate<void()>::FromFunction(+[] {}));
+                seen[t] = &state;
+            });
+        }
+        go.store(true);
+        for (auto& th : threads) th.join();
+        for (auto* s : seen) ASSERT_EQ(s, seen[0]) << "run " << run;
+        ASSERT_EQ(ClassState<RacedState>::Get().event.Count(), static_cast<size_t>(kThreads)) << "run " << run;
+    }
 }

@@ -57,7 +57,8 @@ TEST(ScenarioTest, AWrongFieldIsNamedWithTheFile) {
         {R"({"device": {"screen": {"width": 0}}})", "bad.json: device.screen.width: expected a number from 1 to 100000, got 0"},
         {R"({"actions": [{"tap": "x"}]})", "bad.json: actions[0]: give exactly one of \"at\" (game seconds) and \"at_real\""},
         {R"({"actions": [{"at": 1, "tap": "x", "quit": true}]})",
-         "bad.json: actions[0]: give exactly one of \"tap\", \"move_player\", \"pause\", \"time_scale\", \"internet\", \"quit\""},
+         "bad.json: actions[0]: give exactly one of \"tap\", \"move_player\", \"pause\", \"time_scale\", \"internet\", "
+         "\"remove_ads\", \"quit\""},
         {R"({"actions": [{"at": 1, "tap": "x", "colour": "red"}]})", "bad.json: actions[0].colour: unknown field"},
         {R"([1, 2])", "bad.json: (top level): expected an object"},
     };

@@ -161,3 +161,30 @@ TEST_F(UIStoreShowTest, WithoutACoinsPanelTheCloudIsLoggedAndItsCallbackStillRun
     EXPECT_TRUE(tmpl::FloatingCloud::Flights().empty());
     EXPECT_EQ(logs->Texts(engine::LogLevel::Error).size(), 1u);
 }
+
+// A last offer that goes before it has landed still lets the page settle.
+TEST_F(UIStoreShowTest, WhenTheAwaitedLastOfferIsDestroyedMidPopInThePageStillReportsOpened) {
+    Build(3);
+    Open();
+    for (int i = 0; i < 5; ++i) Frame();
+    E().Destroy(*scene.offers.back());
+    Frame();  // freed at the end of this frame; the tween sees its target gone on the next
+    Frame();
+    EXPECT_EQ(openedAtFrame, std::vector<int>{7});
+    EXPECT_TRUE(scene.store->IsOpened());
+}
+
+// The last offer's completion and the close listener end with the page.
+TEST_F(UIStoreShowTest, ThePopInAndTheCloseButtonNeverReachAPageThatIsGone) {
+    Build(3);
+    auto& elsewhere = E().CreateObject("Elsewhere");
+    scene.offers.back()->SetParent(&elsewhere);
+    scene.closeButton->GetSceneObject().SetParent(&elsewhere);
+    Open();
+    Frame();
+    E().Destroy(scene.store->GetSceneObject());
+    for (int i = 0; i < 40; ++i) Frame();  // under ASan: the completion reaches no freed page
+    EXPECT_TRUE(openedAtFrame.empty());
+    scene.closeButton->Click();  // nor does the listener
+    Frame();
+}

@@ -136,3 +136,23 @@ TEST_F(UpgradeRowTest, AnEmptyUpgradeIsRefusedAndAnUninitialisedRowIgnoresItsBut
               std::vector<std::string>{"UpgradeUIPanel: cannot show an empty upgrade"});
     EXPECT_TRUE(logs->Contains("UpgradeUIPanel: nothing to redraw before Initialise"));
 }
+
+// The list builder may initialise and select a row whose page was never shown: the row was
+// never created, and its subscriptions still end with it.
+TEST_F(UpgradeRowTest, ARowThatWasNeverCreatedReleasesItsSubscriptionsWithIt) {
+    const size_t inputListeners = tmpl::InputControl::OnModeChanged().Count();
+    auto& hiddenPage = E().CreateObject("Hidden Page");
+    hiddenPage.SetActive(false);
+    auto& row = E().CreateObject("Never Shown Row", &hiddenPage).AddComponent<UpgradeUIPanel>();
+    row.Initialise(Speed(1));
+    row.OnSelect();
+    EXPECT_EQ(CoinListeners(), 1u);
+    EXPECT_EQ(tmpl::InputControl::OnModeChanged().Count(), inputListeners + 1);
+
+    E().Destroy(hiddenPage);
+    Frames(1);  // freed
+    EXPECT_EQ(CoinListeners(), 0u);
+    EXPECT_EQ(tmpl::InputControl::OnModeChanged().Count(), inputListeners);
+    SetCoins(500);  // under ASan: reaches no freed row
+    tmpl::InputControl::SetMode(tmpl::InputMode::Gamepad);
+}

@@ -26,16 +26,29 @@ TweenHandle TweenCase::OnComplete(std::function<void()> callback) {
     return shared_from_this();
 }
 
+TweenHandle TweenCase::OnTargetLost(std::function<void()> callback) {
+    if (callback && IsActive()) onTargetLost_.push_back(std::move(callback));
+    return shared_from_this();
+}
+
 void TweenCase::Kill() {
     if (!IsActive()) return;
     state_ = State::Killed;
     onComplete_.clear();
+    onTargetLost_.clear();
+}
+
+void TweenCase::LoseTarget() {
+    const auto self = shared_from_this();
+    auto callbacks = std::move(onTargetLost_);
+    Kill();
+    for (const auto& callback : callbacks) callback();
 }
 
 void TweenCase::Complete() {
     if (!IsActive()) return;
     if (!TargetAlive()) {
-        Kill();
+        LoseTarget();
         return;
     }
     if (state_ == State::Waiting) {
@@ -53,7 +66,7 @@ bool TweenCase::TargetAlive() const {
 void TweenCase::Advance(double delta) {
     if (!IsActive()) return;
     if (!TargetAlive()) {
-        Kill();
+        LoseTarget();
         return;
     }
     elapsed_ += delta;
@@ -77,6 +90,7 @@ void TweenCase::Finish() {
     const auto self = shared_from_this();
     const auto callbacks = std::move(onComplete_);
     onComplete_.clear();
+    onTargetLost_.clear();
     for (const auto& callback : callbacks) callback();
 }
 

@@ -26,6 +26,9 @@ public:
     // Runs once when the tween reaches its end, after the final value is set; callbacks run in
     // the order added. Never runs for a killed tween. Added after the end: ignored.
     TweenHandle OnComplete(std::function<void()> callback);
+    // Runs once when the tween ends because its target was destroyed (a tween killed by hand
+    // runs none), for whoever waits on the tween and must still go on.
+    TweenHandle OnTargetLost(std::function<void()> callback);
 
     // Active while waiting for its delay or running; false once completed or killed.
     bool IsActive() const { return state_ == State::Waiting || state_ == State::Running; }
@@ -60,6 +63,7 @@ private:
     // Moves the tween on by `delta` seconds of its own time kind (the runner picks it).
     void Advance(double delta);
     void Finish();
+    void LoseTarget();
     bool TargetAlive() const;
 
     std::weak_ptr<engine::Lifetime> target_;
@@ -70,6 +74,7 @@ private:
     double elapsed_ = 0.0;
     State state_ = State::Waiting;
     std::vector<std::function<void()>> onComplete_;
+    std::vector<std::function<void()>> onTargetLost_;
 };
 
 }  // namespace tmpl

@@ -1,4 +1,4 @@
-#include "sim/banner_network/notice_worker.h"
+#include "sim/common/notice_worker.h"
 
 #include <utility>
 

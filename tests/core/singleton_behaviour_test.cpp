@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "startup/singleton_behaviour.h"
+#include "core/singleton_behaviour.h"
 #include "support/engine_fixture.h"
 
 using engine::Ref;

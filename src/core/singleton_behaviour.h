@@ -4,6 +4,7 @@
 // kept across scene loads.
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "platform/engine/class_state.h"
@@ -11,7 +12,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
-#include "startup/type_name.h"
+#include "core/type_name.h"
 
 template <class T>
 class SingletonBehaviour : public engine::Component {
@@ -19,19 +20,18 @@ public:
     // Survive scene loads; the scene may switch it off for a placed instance.
     bool dontDestroyOnLoad = true;
 
-    // The registered instance, found or created on first use; never absent. Once an
-    // instance is registered, this is an atomic load and a liveness test, safe off the main
-    // thread (the banner network reports paid impressions from its own thread).
+    // The registered instance, found or created on first use; never absent. Main thread
+    // only: it may search the scene and create. Other threads use Registered().
     static T& Instance() {
         State& state = Class();
         if (state.instance) return *state.instance.Get();
         engine::Engine& engine = engine::Engine::Current();
-        state.instance = engine.FindFirst<T>();
+        state.Register(engine.FindFirst<T>());
         if (!state.instance) {
             const std::string name = TypeName<T>();
             engine::SceneObject& object = engine.CreateObject("");
             T& created = object.AddComponent<T>();  // its creation step runs now and registers it
-            state.instance = engine::Ref<T>(created);
+            state.Register(engine::Ref<T>(created));
             object.SetName(name);
             engine::Log::Warning("Create new instance of " + name);
         }
@@ -40,7 +40,18 @@ public:
         return instance;
     }
 
+    // The flag the instances keep: set by every creation, cleared by every destruction,
+    // a rejected duplicate's included. Not a test of the registered instance: see Registered().
     static bool IsInstanceExisting() { return Class().instanceExisting.load(std::memory_order_acquire); }
+
+    // The registered instance while it is present and alive, else null. Never searches or
+    // creates, and is safe from any thread (the banner network reports paid impressions from
+    // its own). The caller on another thread relies on the instance living for the run.
+    static T* Registered() {
+        State& state = Class();
+        std::lock_guard lock(state.lock);
+        return state.instance.Get();
+    }
 
 protected:
     // Derived classes that override these call the base first.
@@ -54,7 +65,7 @@ protected:
             }
             return;
         }
-        state.instance = engine::Ref<T>(static_cast<T*>(this));
+        state.Register(engine::Ref<T>(static_cast<T*>(this)));
         if (dontDestroyOnLoad) GetSceneObject().GetEngine().KeepAcrossLoads(GetSceneObject());
     }
 
@@ -68,8 +79,15 @@ protected:
 
 private:
     struct State {
+        // Written on the main thread under `lock`; read there without it, elsewhere with it.
         engine::Ref<T> instance;
+        std::mutex lock;
         std::atomic<bool> instanceExisting{false};
+
+        void Register(engine::Ref<T> registered) {
+            std::lock_guard hold(lock);
+            instance = std::move(registered);
+        }
     };
     static State& Class() { return engine::ClassState<State>::Get(); }
 };

@@ -1,6 +1,6 @@
 #pragma once
-// The thread on which the simulated banner network delivers its notices, as a real network
-// delivers from a thread of its own. Jobs run one at a time in the order handed over, so a
+// The thread on which a simulated SDK produces its notices, as a real SDK does on a thread
+// of its own. Jobs run one at a time in the order handed over, so a
 // caller that waits for each job gets the same order in every run.
 
 #include <condition_variable>

@@ -1,0 +1,42 @@
+#pragma once
+// The mediation manager's record of the full-screen ads it has shown: which one is on screen
+// (at most one, of any format), and what each has already been told, so that a notice that
+// repeats, comes for an ad no longer on screen or for another ad unit changes nothing.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/sdk/mediation_sdk.h"
+
+class FullScreenShows {
+public:
+    // One show, from the show request until its hidden or display-failed notice.
+    struct Show {
+        std::string adUnitId;
+        bool onScreen = true;
+        bool paid = false;      // its revenue notice came
+        bool locked = false;    // it took an app-open lock, which its ending gives back
+        bool rewarded = false;  // its reward notice came
+    };
+
+    void Begin(sdk::FullScreenFormat format, std::string adUnitId);
+    bool AnyOnScreen() const;
+
+    // The show a closing notice is about: the format's show on screen for this unit. Ends it
+    // and returns what it was; otherwise logs the notice as ignored and returns nothing.
+    std::optional<Show> End(sdk::FullScreenFormat format, const std::string& adUnitId, std::string_view notice);
+    // The show a once-only notice is about (the format's last show for this unit, on screen or
+    // just closed) when `flag` is not yet set; sets it. Otherwise logs and returns null.
+    Show* Once(sdk::FullScreenFormat format, const std::string& adUnitId, bool Show::*flag, std::string_view notice);
+    // The format's show on screen for this unit, or null (no log).
+    Show* OnScreen(sdk::FullScreenFormat format, const std::string& adUnitId);
+
+    // The one log line of a notice that changes nothing.
+    static void Ignored(sdk::FullScreenFormat format, std::string_view notice, std::string_view why);
+
+private:
+    std::optional<Show>& Last(sdk::FullScreenFormat format) { return last_[static_cast<int>(format)]; }
+
+    std::optional<Show> last_[3];
+};
