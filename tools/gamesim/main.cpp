@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "gamesim/batch/batch_command.h"
 #include "gamesim/session_runner.h"
 
 int main(int argc, char** argv) {
@@ -25,8 +26,34 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     run->add_flag("--quiet", options.quiet, "print only the summary");
     run->add_flag("--strict", options.strict, "exit with code 1 when a session check fails");
+
+    gamesim::batch::BatchOptions study;
+    auto* batch = app.add_subcommand("batch", "play a study: a population of devices under every variant, into a results file");
+    batch->add_option("study", study.studyPath, "study file (JSON)")->required();
+    batch->add_option("--out", study.outPath, "results file (SQLite); default: the study's name with .db, beside the study");
+    batch->add_option("--jobs", study.jobs, "worker processes; default: the number of cores")->check(CLI::PositiveNumber);
+    batch->add_option("--shard", study.shard, "play the devices whose index mod N is I (I/N), or take I and N from a job array (auto)");
+    batch->add_flag("--resume", study.resume, "go on from the devices already in the results file");
+    batch->add_flag("--force", study.force, "replace the results of this study that the file holds");
+    batch->add_flag("--quiet", study.quiet, "print only the summary");
+    std::string mergeOut;
+    std::vector<std::string> mergeShards;
+    bool mergeForce = false;
+    auto* merge = app.add_subcommand("merge", "merge the shard files of one study into one results file");
+    merge->add_option("out", mergeOut, "the merged results file")->required();
+    merge->add_option("shards", mergeShards, "the shard files")->required();
+    merge->add_flag("--force", mergeForce, "replace the merged file when it exists");
+    std::string summaryPath;
+    auto* summary = app.add_subcommand("summary", "print the summary of a results file");
+    summary->add_option("results", summaryPath, "results file")->required();
     CLI11_PARSE(app, argc, argv);
 
+    if (*batch) {
+        study.progress = isatty(fileno(stderr)) != 0;
+        return gamesim::batch::RunBatch(study, stdout, stderr);
+    }
+    if (*merge) return gamesim::batch::RunMerge(mergeOut, mergeShards, mergeForce, stdout, stderr);
+    if (*summary) return gamesim::batch::RunSummary(summaryPath, stdout, stderr);
     options.colour = isatty(fileno(stdout)) != 0;
     return gamesim::RunSession(options, stdout, stderr);
 }

@@ -51,6 +51,7 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
                  [&scene] { return scene->Covered(); });
         report.Checks().Finish(host.Mediation().IsOnScreen(sdk::FullScreenFormat::Interstitial));
         report.Finish(UserData::current().sessionCount, host.Quitted());
+        result->realSeconds = host.Engine().GetClock().RealTime();
     }
     result->trace.onRecord = nullptr;
     return result;

@@ -31,6 +31,7 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err);
 struct SessionResult {
     sim::Trace trace;
     std::unique_ptr<SessionReport> report;
+    double realSeconds = 0.0;  // the session's length on the engine's real-time clock
 };
 
 // Plays `scenario` on `store` (which the caller keeps; a second call on the same store is

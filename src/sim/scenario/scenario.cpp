@@ -259,8 +259,7 @@ ScenarioAction ReadAction(const Json& v, const std::string& path) {
     return a;
 }
 
-Scenario Read(const Json& json) {
-    Scenario s;
+Scenario Read(const Json& json, Scenario s = {}) {
     Fields top(json, "");
     top.Text("name", s.name);
     top.Integer("seed", s.seed);
@@ -377,6 +376,16 @@ ScenarioLoad ParseScenario(const std::string& text, const std::string& source) {
     }
     try {
         load.scenario = Read(json);
+    } catch (const Fault& fault) {
+        load.error = source + ": " + fault.field + ": " + fault.what;
+    }
+    return load;
+}
+
+ScenarioLoad ApplyScenarioFields(const Scenario& base, const nlohmann::json& fields, const std::string& source) {
+    ScenarioLoad load;
+    try {
+        load.scenario = Read(fields, base);
     } catch (const Fault& fault) {
         load.error = source + ": " + fault.field + ": " + fault.what;
     }

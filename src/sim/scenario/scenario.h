@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/device.h"
 #include "platform/engine/math.h"
 #include "platform/sdk/analytics_sdk.h"
@@ -81,6 +83,10 @@ struct Scenario {
 
     // In the order they happen.
     std::vector<ScenarioAction> actions;
+
+    // The device's UTC clock when the app starts (not read from a file: a study sets it, so
+    // that consecutive app starts lie hours apart). None: the engine's default start.
+    std::optional<engine::UtcTime> utcStart;
 };
 
 struct ScenarioLoad {
@@ -94,6 +100,11 @@ struct ScenarioLoad {
 ScenarioLoad LoadScenarioFile(const std::string& path);
 // The same for text already read; `source` names it in errors.
 ScenarioLoad ParseScenario(const std::string& text, const std::string& source);
+
+// Reads `fields` (an object in the scenario file's form, every member optional) over `base`:
+// what the object names replaces the base's value, actions are added after the base's. The
+// same checks as for a file; `source` names it in errors.
+ScenarioLoad ApplyScenarioFields(const Scenario& base, const nlohmann::json& fields, const std::string& source);
 
 // A few minutes of an ordinary session: the player starts a game, fights, opens pages,
 // watches rewarded ads for a chest and a skin, buys an upgrade and quits.

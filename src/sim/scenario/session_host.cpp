@@ -47,7 +47,9 @@ private:
 
 SessionHost::SessionHost(engine::KeyValueStore& store, const Scenario& scenario, Trace& trace)
     : scenario_(scenario), trace_(trace) {
-    engine_ = std::make_unique<engine::Engine>(store);
+    engine::EngineConfig config;
+    if (scenario.utcStart) config.utcStart = *scenario.utcStart;
+    engine_ = std::make_unique<engine::Engine>(store, config);
     logSink_ = std::make_shared<TraceLogSink>(trace_);
     engine_->Logs().AddSink(logSink_);
     engine_->OnStoreSaved().Subscribe(engine::Delegate<void(bool)>::FromCallable(this, [this](bool ok) {

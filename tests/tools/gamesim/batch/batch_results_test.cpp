@@ -1,0 +1,131 @@
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "tools/gamesim/batch/batch_fixture.h"
+
+namespace gamesim::batch::testing {
+
+TEST_F(BatchTest, TheRowsAndSummaryAreTheSameForOneWorkerFourWorkersAndThreeMergedShards) {
+    const std::string study = Write("small.json", kSmallStudy);
+    ASSERT_EQ(Batch(study, Path("one.db"), 1), 0) << stderrText;
+    const std::string summary = stdoutText;
+    ASSERT_EQ(Batch(study, Path("four.db"), 4), 0) << stderrText;
+    EXPECT_EQ(stdoutText, summary);
+    std::vector<std::string> shards;
+    for (int i = 0; i < 3; ++i) {
+        shards.push_back(Path("shard" + std::to_string(i) + ".db"));
+        ASSERT_EQ(Batch(study, shards.back(), 2, std::to_string(i) + "/3"), 0) << stderrText;
+        EXPECT_NE(stdoutText.find("this file holds shard " + std::to_string(i) + "/3 only"), std::string::npos);
+    }
+    ASSERT_EQ(Merge(Path("merged.db"), {shards[2], shards[0], shards[1]}), 0) << stderrText;
+    EXPECT_EQ(stdoutText, summary);
+
+    const Rows rows = RowsOf(Path("one.db"));
+    EXPECT_EQ(rows.sessions.size(), 6u * 2u * 2u);
+    EXPECT_FALSE(rows.placements.empty());
+    EXPECT_TRUE(rows == RowsOf(Path("four.db")));
+    EXPECT_TRUE(rows == RowsOf(Path("merged.db")));
+
+    ASSERT_EQ(Capture([&](std::FILE* o, std::FILE* e) { return RunSummary(Path("merged.db"), o, e); }), 0);
+    EXPECT_EQ(stdoutText, summary);
+}
+
+TEST_F(BatchTest, EachDevicePlaysItsAppStartsInOrderWithTheSameSeedsInEveryVariant) {
+    ASSERT_EQ(Batch(Write("small.json", kSmallStudy), Path("r.db")), 0) << stderrText;
+    const Rows rows = RowsOf(Path("r.db"));
+    ASSERT_EQ(rows.sessions.size(), 24u);
+    // Written device by device, variant by variant, app start by app start.
+    for (size_t i = 0; i < rows.sessions.size(); ++i) {
+        const SessionRow& r = rows.sessions[i];
+        EXPECT_EQ(r.device, static_cast<int>(i / 4));
+        EXPECT_EQ(r.variant, (i / 2) % 2 == 0 ? "control" : "same");
+        EXPECT_EQ(r.session, static_cast<int>(i % 2) + 1);
+        EXPECT_GE(r.duration, 30.0);
+        EXPECT_EQ(r.checkBreaches, 0);
+        // The first app start of a device never tries an app-open ad behind the cover.
+        if (r.session == 1) {
+            EXPECT_EQ(r.appOpenAttempts, 0);
+        }
+    }
+    std::set<int64_t> seeds;
+    for (const SessionRow& r : rows.sessions) seeds.insert(r.seed);
+    EXPECT_EQ(seeds.size(), 12u) << "one seed per device and app start, shared by the variants";
+    int returningAttempts = 0;
+    for (const SessionRow& r : rows.sessions) returningAttempts += r.session == 2 ? r.appOpenAttempts : 0;
+    EXPECT_GT(returningAttempts, 0) << "the second app start is a returning player";
+}
+
+TEST_F(BatchTest, AVariantPlayedAgainstItselfDiffersByExactlyZero) {
+    ASSERT_EQ(Batch(Write("small.json", kSmallStudy), Path("r.db")), 0) << stderrText;
+    const Rows rows = RowsOf(Path("r.db"));
+    for (size_t i = 0; i + 2 < rows.sessions.size(); i += 4) {
+        for (size_t s = 0; s < 2; ++s) {
+            SessionRow same = rows.sessions[i + 2 + s];
+            same.variant = "control";
+            EXPECT_EQ(same, rows.sessions[i + s]);
+        }
+    }
+    const auto paired = stdoutText.substr(stdoutText.find("same (6 paired devices)"));
+    EXPECT_NE(paired.find("revenue per device         0.000000  [0.000000, 0.000000]"), std::string::npos) << paired;
+    EXPECT_NE(paired.find("interstitials per device   0.000  [0.000, 0.000]"), std::string::npos) << paired;
+}
+
+TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {
+    std::string text = kSmallStudy;
+    text.replace(text.find("\"devices\": 6"), 12, "\"devices\": 12");
+    const std::string study = Write("small.json", text);
+    const std::string out = Path("killed.db");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        BatchOptions options;
+        options.studyPath = study;
+        options.outPath = out;
+        options.jobs = 1;
+        options.quiet = true;
+        std::FILE* null = std::fopen("/dev/null", "w");
+        ::_exit(RunBatch(options, null, null));
+    }
+    // Killed once two devices are in.
+    size_t committed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (committed < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::string error;
+        if (auto file = ResultsFile::Open(out, error)) committed = file->CommittedDevices().size();
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the batch ended before it was killed";
+    {
+        std::string error;
+        auto file = ResultsFile::Open(out, error);
+        ASSERT_TRUE(file) << error;
+        committed = file->CommittedDevices().size();
+    }
+    ASSERT_GE(committed, 2u);
+    ASSERT_LT(committed, 12u);
+
+    BatchOptions resume;
+    resume.studyPath = study;
+    resume.outPath = out;
+    resume.jobs = 3;
+    resume.resume = true;
+    ASSERT_EQ(Batch(resume), 0) << stderrText;
+    EXPECT_NE(stderrText.find(std::to_string(12 - committed) + " devices to play (" + std::to_string(committed) + " already in"),
+              std::string::npos)
+        << stderrText;
+    const std::string resumedSummary = stdoutText;
+
+    ASSERT_EQ(Batch(study, Path("whole.db"), 4), 0) << stderrText;
+    EXPECT_EQ(resumedSummary, stdoutText);
+    EXPECT_TRUE(RowsOf(out) == RowsOf(Path("whole.db")));
+}
+
+}  // namespace gamesim::batch::testing

@@ -1,0 +1,59 @@
+#include <set>
+
+#include "gamesim/batch/study.h"
+#include "tools/gamesim/batch/batch_fixture.h"
+
+namespace gamesim::batch::testing {
+
+TEST_F(BatchTest, ABadStudyFileExitsWithTwoNamingTheFileAndFieldAndWritesNothing) {
+    Write("broken_scenario.json", R"({"duration": "long"})");
+    const struct {
+        std::string study;
+        std::string error;  // after "gamesim: FILE: "
+    } cases[] = {
+        {R"({"name": "s", "devices": 2, "variants": [{"name": "a"}], "colour": 1})", "colour: unknown field"},
+        {R"({"name": "s", "variants": [{"name": "a"}]})", "devices: missing"},
+        {R"({"name": "s", "devices": 0, "variants": [{"name": "a"}]})", "devices: expected a number from 1 to 10000000, got 0"},
+        {R"({"name": "s", "devices": 2, "variants": []})", "variants: expected a list of at least one variant"},
+        {R"({"name": "s", "devices": 2, "variants": [{"name": "a"}, {"name": "a"}]})", "variants[1].name: \"a\" is given twice"},
+        {R"({"name": "s", "devices": 2, "variants": [{"name": "a", "remote_config": {"interstitial_interval": 40}}]})",
+         "variants[0].remote_config.interstitial_interval: not a remote configuration key the game reads"},
+        {R"({"name": "s", "devices": 2, "population": {"banner.fill": {"uniform": [1, 0.5]}}, "variants": [{"name": "a"}]})",
+         "population.banner.fill.uniform: low is above high"},
+        {R"({"name": "s", "devices": 2, "population": {"banner.fill": {"gauss": [1, 2]}}, "variants": [{"name": "a"}]})",
+         "population.banner.fill.gauss: unknown field"},
+        {R"({"name": "s", "devices": 2, "population": {"duration": {"choice": {"values": ["long"]}}}, "variants": [{"name": "a"}]})",
+         "population.duration.choice.values[0]: expected a number"},
+        {R"({"name": "s", "devices": 2, "population": {"internet_offline_share": 2}, "variants": [{"name": "a"}]})",
+         "population.internet_offline_share: expected a number from 0 to 1, got 2"},
+        // A draw that is no valid scenario value names the device it was drawn for.
+        {R"({"name": "s", "devices": 9, "population": {"banner.fill": {"uniform": [1.5, 2]}}, "variants": [{"name": "a"}]})",
+         "population (device 0): banner.fill: expected a number from 0 to 1, got "},
+        {R"({"name": "s", "devices": 2, "population": {"mediation.colour": 3}, "variants": [{"name": "a"}]})",
+         "population (device 0): mediation.colour: unknown field"},
+        {R"({"name": "s", "devices": 2, "scenario": {"duration": -1}, "variants": [{"name": "a"}]})",
+         "scenario: duration: expected a number from 0 to 10000000, got -1"},
+        {R"({"name": "s", "devices": 2, "scenario": "broken_scenario.json", "variants": [{"name": "a"}]})",
+         "scenario: " + Path("broken_scenario.json") + ": duration: expected a number"},
+        {R"({"name": "s", "devices": 2, "scenario": "nowhere.json", "variants": [{"name": "a"}]})",
+         "scenario: " + Path("nowhere.json") + ": cannot be read"},
+        {R"({"name": "s", "devices": 2, "variants": [{"name": "a"}])", "not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        const std::string study = Write("study.json", c.study);
+        EXPECT_EQ(Batch(study, Path("out.db")), 2) << c.study;
+        EXPECT_EQ(stderrText.rfind("gamesim: " + study + ": " + c.error, 0), 0u) << stderrText;
+        EXPECT_TRUE(stdoutText.empty());
+        EXPECT_FALSE(Exists("out.db")) << c.study;
+    }
+}
+
+TEST(StudyFile, TheShippedStudiesLoad) {
+    for (const char* name : {"interval.json", "rewarded_and_banner.json"}) {
+        const StudyLoad load = LoadStudyFile(std::string(GAMESIM_SCENARIOS_DIR) + "/studies/" + name);
+        ASSERT_TRUE(load) << load.error;
+        EXPECT_GT(load.study->variants.size(), 1u);
+    }
+}
+
+}  // namespace gamesim::batch::testing

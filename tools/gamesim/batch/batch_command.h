@@ -1,0 +1,29 @@
+#pragma once
+// The study commands of gamesim: `batch` plays a study (or one shard of it) into a results
+// file, `merge` joins the shard files of one study, `summary` prints a results file's
+// summary again. Exit codes: 0 done, 1 the batch stopped part-way (what was committed is
+// kept), 2 a study, shard or results file that cannot be used (nothing was run or written).
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gamesim::batch {
+
+struct BatchOptions {
+    std::string studyPath;
+    std::string outPath;  // empty: the study's name with ".db", beside the study
+    std::optional<int> jobs;  // none: the cores this process may use
+    std::string shard;        // "", "I/N" or "auto"
+    bool resume = false;
+    bool force = false;
+    bool quiet = false;
+    bool progress = false;  // standard error is a terminal
+};
+
+int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err);
+int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPaths, bool force, std::FILE* out, std::FILE* err);
+int RunSummary(const std::string& path, std::FILE* out, std::FILE* err);
+
+}  // namespace gamesim::batch

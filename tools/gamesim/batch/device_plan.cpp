@@ -1,0 +1,75 @@
+#include "gamesim/batch/device_plan.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace gamesim::batch {
+
+namespace {
+
+// A player who comes back once a day, when the study does not say.
+constexpr double kDefaultHoursBetweenSessions = 24.0;
+
+// The stream of one field of one device, and of one app start where the field varies by it.
+DrawRandom Stream(const Study& study, int device, const std::string& field, int session = 0) {
+    const uint64_t deviceStream = MixBits(study.seed, static_cast<uint64_t>(device));
+    return DrawRandom(MixBits(MixBits(deviceStream, HashText(field)), static_cast<uint64_t>(session)));
+}
+
+double DrawNumber(const Distribution& d, DrawRandom random) {
+    const nlohmann::json value = d.Draw(random);
+    return value.is_number() ? value.get<double>() : 0.0;
+}
+
+}  // namespace
+
+uint64_t SessionSeed(uint64_t studySeed, int device, int session) {
+    // 63 bits, so that the results file's signed integers hold it as it is.
+    return MixBits(MixBits(studySeed, static_cast<uint64_t>(device)), 0x5eed0000ULL + static_cast<uint64_t>(session)) >> 1;
+}
+
+DevicePlan PlanDevice(const Study& study, int device) {
+    DevicePlan plan;
+    nlohmann::json fields = nlohmann::json::object();
+    for (const auto& field : study.deviceFields) {
+        std::string pointer = "/" + field.path;
+        for (char& c : pointer) {
+            if (c == '.') c = '/';
+        }
+        DrawRandom random = Stream(study, device, field.path);
+        fields[nlohmann::json::json_pointer(pointer)] = field.distribution.Draw(random);
+    }
+    const std::string where = fmt::format("{}: population (device {})", study.source, device);
+    sim::ScenarioLoad deviceScenario = sim::ApplyScenarioFields(study.base, fields, where);
+    if (!deviceScenario) {
+        plan.error = deviceScenario.error;
+        return plan;
+    }
+    for (int session = 1; session <= study.sessionsPerDevice; ++session) {
+        nlohmann::json sessionFields = nlohmann::json::object();
+        if (study.duration) sessionFields["duration"] = DrawNumber(*study.duration, Stream(study, device, "duration", session));
+        if (study.internetOfflineShare) {
+            const bool offline = Stream(study, device, "internet_offline_share", session).Uniform() < *study.internetOfflineShare;
+            sessionFields["device"]["internet"] = !offline;
+        }
+        sim::ScenarioLoad load = sim::ApplyScenarioFields(*deviceScenario.scenario, sessionFields,
+                                                          fmt::format("{}, app start {}", where, session));
+        if (!load) {
+            plan.error = load.error;
+            return plan;
+        }
+        SessionPlan s{std::move(*load.scenario), 0.0};
+        s.scenario.seed = SessionSeed(study.seed, device, session);
+        s.scenario.mediation.seed = s.scenario.seed;
+        if (session > 1) {
+            s.hoursBefore = study.hoursBetweenSessions
+                                ? std::max(0.0, DrawNumber(*study.hoursBetweenSessions, Stream(study, device, "hours_between_sessions", session)))
+                                : kDefaultHoursBetweenSessions;
+        }
+        plan.sessions.push_back(std::move(s));
+    }
+    return plan;
+}
+
+}  // namespace gamesim::batch

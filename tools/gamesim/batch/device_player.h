@@ -1,0 +1,14 @@
+#pragma once
+// Plays one device of a study: under each variant in turn, the device's app starts one after
+// another on its own storage in memory (the second start is a returning player), the device's
+// UTC clock moving on by the session's length and the hours between starts.
+
+#include "gamesim/batch/session_rows.h"
+#include "gamesim/batch/study.h"
+
+namespace gamesim::batch {
+
+// The study must have loaded (its draws are valid for every device).
+DeviceRows PlayDevice(const Study& study, int device);
+
+}  // namespace gamesim::batch

@@ -1,0 +1,30 @@
+#include "gamesim/batch/progress_line.h"
+
+#include <fmt/format.h>
+
+namespace gamesim::batch {
+
+void ProgressLine::Add(long sessions) {
+    done_ += sessions;
+    if (!out_) return;
+    const auto now = Clock::now();
+    if (done_ < total_ && now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    Print();
+}
+
+void ProgressLine::Print() {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0.0;
+    const std::string left = rate > 0 ? fmt::format("{:.0f} s left", static_cast<double>(total_ - done_) / rate) : "";
+    std::fprintf(out_, "\r\x1b[K%ld/%ld sessions  %.1f/s  %s", done_, total_, rate, left.c_str());
+    std::fflush(out_);
+    printed_ = true;
+}
+
+void ProgressLine::Finish() {
+    if (!out_ || !printed_) return;
+    std::fputs("\n", out_);
+}
+
+}  // namespace gamesim::batch

@@ -1,0 +1,335 @@
+#include "gamesim/batch/study.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "gamesim/batch/device_plan.h"
+#include "platform/engine/text.h"
+
+namespace gamesim::batch {
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct Fault {
+    std::string field;
+    std::string what;
+};
+
+// The remote configuration keys the game reads; a variant naming another would change nothing.
+const std::set<std::string> kRemoteConfigKeys = {
+    "admobAdaptiveBannerIdChain", "admobCollapsibleBannerIdChain", "admobChainReloadDelayed",
+    "interstitialAd_Interval",    "collapsibleBannerAd_Interval",  "collapsibleBannerShowDelayTime",
+    "interstitialAdRewarded_Interval", "showRateLevelData"};
+
+// The population fields that are not scenario fields, or are drawn per app start.
+const std::set<std::string> kSessionFields = {"duration", "hours_between_sessions", "internet_offline_share"};
+
+double Number(const Json& v, const std::string& field, double min, double max) {
+    if (!v.is_number()) throw Fault{field, "expected a number"};
+    const double d = v.get<double>();
+    if (!(d >= min && d <= max)) throw Fault{field, fmt::format("expected a number from {} to {}, got {}", min, max, d)};
+    return d;
+}
+
+int Whole(const Json& v, const std::string& field, int min, int max) {
+    const double d = Number(v, field, min, max);
+    if (d != std::floor(d)) throw Fault{field, "expected a whole number"};
+    return static_cast<int>(d);
+}
+
+std::string Text(const Json& v, const std::string& field) {
+    if (!v.is_string() || v.get<std::string>().empty()) throw Fault{field, "expected a non-empty text"};
+    return v.get<std::string>();
+}
+
+void OnlyKnown(const Json& object, const std::string& path, const std::set<std::string>& known) {
+    for (const auto& [key, value] : object.items()) {
+        if (!known.count(key)) throw Fault{path.empty() ? key : path + "." + key, "unknown field"};
+    }
+}
+
+// [a, b] or {"NAME_A": a, "NAME_B": b}.
+std::pair<double, double> Pair(const Json& v, const std::string& field, const char* nameA, const char* nameB) {
+    if (v.is_array()) {
+        if (v.size() != 2) throw Fault{field, fmt::format("expected [{}, {}]", nameA, nameB)};
+        return {Number(v[0], field + "[0]", -1e12, 1e12), Number(v[1], field + "[1]", -1e12, 1e12)};
+    }
+    if (!v.is_object()) throw Fault{field, fmt::format("expected [{}, {}] or {{\"{}\": .., \"{}\": ..}}", nameA, nameB, nameA, nameB)};
+    OnlyKnown(v, field, {nameA, nameB});
+    if (!v.contains(nameA) || !v.contains(nameB)) throw Fault{field, fmt::format("give both \"{}\" and \"{}\"", nameA, nameB)};
+    return {Number(v[nameA], field + "." + nameA, -1e12, 1e12), Number(v[nameB], field + "." + nameB, -1e12, 1e12)};
+}
+
+Distribution ReadDistribution(const Json& v, const std::string& field) {
+    Distribution d;
+    if (!v.is_object()) {
+        if (v.is_null()) throw Fault{field, "expected a value or a distribution"};
+        d.constant = v;
+        return d;
+    }
+    OnlyKnown(v, field, {"uniform", "normal", "lognormal", "exponential", "beta", "choice", "min", "max"});
+    int kinds = 0;
+    if (v.contains("uniform")) {
+        ++kinds;
+        d.kind = Distribution::Kind::Uniform;
+        std::tie(d.a, d.b) = Pair(v["uniform"], field + ".uniform", "low", "high");
+        if (d.a > d.b) throw Fault{field + ".uniform", "low is above high"};
+    }
+    if (v.contains("normal")) {
+        ++kinds;
+        d.kind = Distribution::Kind::Normal;
+        std::tie(d.a, d.b) = Pair(v["normal"], field + ".normal", "mean", "sd");
+        if (d.b < 0) throw Fault{field + ".normal.sd", "expected 0 or more"};
+    }
+    if (v.contains("lognormal")) {
+        ++kinds;
+        d.kind = Distribution::Kind::Lognormal;
+        std::tie(d.a, d.b) = Pair(v["lognormal"], field + ".lognormal", "median", "sigma");
+        if (d.a <= 0) throw Fault{field + ".lognormal.median", "expected more than 0"};
+        if (d.b < 0) throw Fault{field + ".lognormal.sigma", "expected 0 or more"};
+    }
+    if (v.contains("exponential")) {
+        ++kinds;
+        d.kind = Distribution::Kind::Exponential;
+        const Json& e = v["exponential"];
+        if (!e.is_object()) throw Fault{field + ".exponential", "expected {\"mean\": ..}"};
+        OnlyKnown(e, field + ".exponential", {"mean"});
+        if (!e.contains("mean")) throw Fault{field + ".exponential", "give \"mean\""};
+        d.a = Number(e["mean"], field + ".exponential.mean", 0.0, 1e12);
+    }
+    if (v.contains("beta")) {
+        ++kinds;
+        d.kind = Distribution::Kind::Beta;
+        std::tie(d.a, d.b) = Pair(v["beta"], field + ".beta", "alpha", "beta");
+        if (d.a <= 0 || d.b <= 0) throw Fault{field + ".beta", "expected both shapes above 0"};
+    }
+    if (v.contains("choice")) {
+        ++kinds;
+        d.kind = Distribution::Kind::Choice;
+        const Json& c = v["choice"];
+        const std::string cf = field + ".choice";
+        if (!c.is_object()) throw Fault{cf, "expected {\"values\": [..], \"weights\": [..]}"};
+        OnlyKnown(c, cf, {"values", "weights"});
+        if (!c.contains("values") || !c["values"].is_array() || c["values"].empty()) throw Fault{cf + ".values", "expected a list of values"};
+        for (const auto& value : c["values"]) d.values.push_back(value);
+        if (c.contains("weights")) {
+            const Json& w = c["weights"];
+            if (!w.is_array() || w.size() != d.values.size()) throw Fault{cf + ".weights", "expected one weight per value"};
+            for (size_t i = 0; i < w.size(); ++i) d.weights.push_back(Number(w[i], fmt::format("{}.weights[{}]", cf, i), 0.0, 1e12));
+        } else {
+            d.weights.assign(d.values.size(), 1.0);
+        }
+        double total = 0;
+        for (double w : d.weights) total += w;
+        if (total <= 0) throw Fault{cf + ".weights", "expected a weight above 0"};
+    }
+    if (kinds != 1) throw Fault{field, "give exactly one of \"uniform\", \"normal\", \"lognormal\", \"exponential\", \"beta\", \"choice\""};
+    if (v.contains("min")) d.min = Number(v["min"], field + ".min", -1e12, 1e12);
+    if (v.contains("max")) d.max = Number(v["max"], field + ".max", -1e12, 1e12);
+    if (d.min && d.max && *d.min > *d.max) throw Fault{field, "min is above max"};
+    return d;
+}
+
+// A number drawn for a session field: it must come out as a number within [low, high].
+void CheckNumeric(const Distribution& d, const std::string& field) {
+    if (d.kind == Distribution::Kind::Constant && !d.constant.is_number()) throw Fault{field, "expected a number or a distribution"};
+    if (d.kind == Distribution::Kind::Choice) {
+        for (size_t i = 0; i < d.values.size(); ++i) {
+            if (!d.values[i].is_number()) throw Fault{fmt::format("{}.choice.values[{}]", field, i), "expected a number"};
+        }
+    }
+}
+
+Variant ReadVariant(const Json& v, const std::string& field) {
+    if (!v.is_object()) throw Fault{field, "expected an object"};
+    OnlyKnown(v, field, {"name", "remote_config"});
+    Variant variant;
+    if (!v.contains("name")) throw Fault{field + ".name", "missing"};
+    variant.name = Text(v["name"], field + ".name");
+    if (v.contains("remote_config")) {
+        const Json& rc = v["remote_config"];
+        if (!rc.is_object()) throw Fault{field + ".remote_config", "expected an object of key: value"};
+        for (const auto& [key, value] : rc.items()) {
+            const std::string kf = field + ".remote_config." + key;
+            if (!kRemoteConfigKeys.count(key)) throw Fault{kf, "not a remote configuration key the game reads"};
+            if (value.is_string()) {
+                variant.remoteConfig[key] = value.get<std::string>();
+            } else if (value.is_number()) {
+                variant.remoteConfig[key] = engine::TextForm::Number(value.get<double>());
+            } else {
+                throw Fault{kf, "expected a text or a number"};
+            }
+        }
+    }
+    return variant;
+}
+
+std::string ReadFile(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    std::ostringstream text;
+    if (ok) text << in.rdbuf();
+    ok = ok && !in.bad();
+    return text.str();
+}
+
+Study Read(const Json& json, const std::string& source, const std::string& baseDir, std::string& scenarioText) {
+    if (!json.is_object()) throw Fault{"(top level)", "expected an object"};
+    OnlyKnown(json, "", {"name", "seed", "devices", "sessions_per_device", "scenario", "population", "variants"});
+    Study s;
+    if (!json.contains("name")) throw Fault{"name", "missing"};
+    s.name = Text(json["name"], "name");
+    if (json.contains("seed")) {
+        if (!json["seed"].is_number_unsigned()) throw Fault{"seed", "expected a whole number of 0 or more"};
+        s.seed = json["seed"].get<uint64_t>();
+    }
+    if (!json.contains("devices")) throw Fault{"devices", "missing"};
+    s.devices = Whole(json["devices"], "devices", 1, 10000000);
+    if (json.contains("sessions_per_device")) s.sessionsPerDevice = Whole(json["sessions_per_device"], "sessions_per_device", 1, 1000);
+
+    s.base = sim::DefaultScenario();
+    if (json.contains("scenario")) {
+        const Json& sc = json["scenario"];
+        sim::ScenarioLoad load;
+        bool inline_ = false;
+        if (sc.is_string()) {
+            const std::string path = (std::filesystem::path(baseDir) / sc.get<std::string>()).lexically_normal().string();
+            bool ok = false;
+            scenarioText = ReadFile(path, ok);
+            if (!ok) throw Fault{"scenario", path + ": cannot be read"};
+            load = sim::ParseScenario(scenarioText, path);
+        } else if (sc.is_object()) {
+            load = sim::ApplyScenarioFields(sim::Scenario{}, sc, source + ": scenario");
+            inline_ = true;
+        } else {
+            throw Fault{"scenario", "expected a scenario file's path or a scenario object"};
+        }
+        // The scenario's own error names its file (or this study's scenario object).
+        if (!load) throw Fault{"", inline_ ? load.error : source + ": scenario: " + load.error};
+        s.base = std::move(*load.scenario);
+    }
+
+    if (json.contains("population")) {
+        const Json& p = json["population"];
+        if (!p.is_object()) throw Fault{"population", "expected an object of field: distribution"};
+        for (const auto& [key, value] : p.items()) {
+            const std::string field = "population." + key;
+            if (key == "internet_offline_share") {
+                s.internetOfflineShare = Number(value, field, 0.0, 1.0);
+                continue;
+            }
+            Distribution d = ReadDistribution(value, field);
+            if (key == "duration" || key == "hours_between_sessions") {
+                CheckNumeric(d, field);
+                (key == "duration" ? s.duration : s.hoursBetweenSessions) = std::move(d);
+                continue;
+            }
+            if (key.empty() || key.front() == '.' || key.back() == '.' || key.find("..") != std::string::npos) {
+                throw Fault{field, "expected a dotted scenario field"};
+            }
+            if (key == "actions" || key.rfind("actions.", 0) == 0 || key == "seed" || key.rfind("seed.", 0) == 0) {
+                throw Fault{field, "the actions and the seed are not drawn per device"};
+            }
+            s.deviceFields.push_back({key, std::move(d)});
+        }
+    }
+
+    if (!json.contains("variants")) throw Fault{"variants", "missing"};
+    const Json& vs = json["variants"];
+    if (!vs.is_array() || vs.empty()) throw Fault{"variants", "expected a list of at least one variant"};
+    std::set<std::string> names;
+    for (size_t i = 0; i < vs.size(); ++i) {
+        Variant v = ReadVariant(vs[i], fmt::format("variants[{}]", i));
+        if (!names.insert(v.name).second) throw Fault{fmt::format("variants[{}].name", i), "\"" + v.name + "\" is given twice"};
+        s.variants.push_back(std::move(v));
+    }
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::string> Study::VariantNames() const {
+    std::vector<std::string> names;
+    for (const auto& v : variants) names.push_back(v.name);
+    return names;
+}
+
+nlohmann::json Distribution::Draw(DrawRandom& random) const {
+    double x = 0.0;
+    switch (kind) {
+        case Kind::Constant: return constant;
+        case Kind::Choice: {
+            double total = 0.0;
+            for (double w : weights) total += w;
+            double pick = random.Uniform() * total;
+            for (size_t i = 0; i < values.size(); ++i) {
+                if (pick < weights[i] || i + 1 == values.size()) return values[i];
+                pick -= weights[i];
+            }
+            return values.back();
+        }
+        case Kind::Uniform: x = a + (b - a) * random.Uniform(); break;
+        case Kind::Normal: x = a + b * random.Normal(); break;
+        case Kind::Lognormal: x = a * std::exp(b * random.Normal()); break;
+        case Kind::Exponential: x = -a * std::log(1.0 - random.Uniform()); break;
+        case Kind::Beta: {
+            const double g1 = random.Gamma(a);
+            const double g2 = random.Gamma(b);
+            x = g1 / (g1 + g2);
+            break;
+        }
+    }
+    if (min && x < *min) x = *min;
+    if (max && x > *max) x = *max;
+    return x;
+}
+
+StudyLoad ParseStudy(const std::string& text, const std::string& source, const std::string& baseDir) {
+    StudyLoad load;
+    const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (json.is_discarded()) {
+        try {
+            const Json again = Json::parse(text);  // again, for the position of the fault
+            (void)again;
+            load.error = source + ": not valid JSON";
+        } catch (const Json::exception& e) {
+            load.error = source + ": not valid JSON: " + e.what();
+        }
+        return load;
+    }
+    std::string scenarioText;
+    try {
+        Study study = Read(json, source, baseDir, scenarioText);
+        study.source = source;
+        study.text = text;
+        study.hash = fmt::format("{:016x}", MixBits(HashText(text), HashText(scenarioText)));
+        // Every device's draws, checked as scenario fields before anything runs.
+        for (int device = 0; device < study.devices; ++device) {
+            DevicePlan plan = PlanDevice(study, device);
+            if (!plan.error.empty()) {
+                load.error = plan.error;
+                return load;
+            }
+        }
+        load.study = std::move(study);
+    } catch (const Fault& fault) {
+        load.error = fault.field.empty() ? fault.what : source + ": " + fault.field + ": " + fault.what;
+    }
+    return load;
+}
+
+StudyLoad LoadStudyFile(const std::string& path) {
+    bool ok = false;
+    const std::string text = ReadFile(path, ok);
+    if (!ok) return StudyLoad{std::nullopt, path + ": cannot be read"};
+    return ParseStudy(text, path, std::filesystem::path(path).parent_path().string());
+}
+
+}  // namespace gamesim::batch
