@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "gamesim/batch/batch_command.h"
+#include "gamesim/report/report_command.h"
 #include "gamesim/session_runner.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     run->add_flag("--quiet", options.quiet, "print only the summary");
     run->add_flag("--strict", options.strict, "exit with code 1 when a session check fails");
+    run->add_option("--html", options.htmlPath, "write the session page to this file (HTML, opens from disk)");
+    run->add_option("--perfetto", options.perfettoPath, "write the session as Chrome trace-event JSON (Perfetto UI, chrome://tracing)");
 
     gamesim::batch::BatchOptions study;
     auto* batch = app.add_subcommand("batch", "play a study: a population of devices under every variant, into a results file");
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
     batch->add_flag("--resume", study.resume, "go on from the devices already in the results file");
     batch->add_flag("--force", study.force, "replace the results of this study that the file holds");
     batch->add_flag("--quiet", study.quiet, "print only the summary");
+    batch->add_option("--html", study.htmlPath, "write the study page to this file (HTML, opens from disk)");
     std::string mergeOut;
     std::vector<std::string> mergeShards;
     bool mergeForce = false;
@@ -46,7 +50,15 @@ int main(int argc, char** argv) {
     std::string summaryPath;
     auto* summary = app.add_subcommand("summary", "print the summary of a results file");
     summary->add_option("results", summaryPath, "results file")->required();
+    gamesim::report::ReportOptions reportOptions;
+    auto* report = app.add_subcommand("report", "read back a session's trace or a study's results file: its summary and pictures");
+    report->add_option("file", reportOptions.path, "a trace (JSON Lines, from run --trace) or a results file (from batch)")->required();
+    report->add_option("--html", reportOptions.htmlPath, "write the session or study page to this file (HTML, opens from disk)");
+    report->add_option("--perfetto", reportOptions.perfettoPath, "a trace: write it as Chrome trace-event JSON");
+    report->add_flag("--quiet", reportOptions.quiet, "a trace: print only the summary");
     CLI11_PARSE(app, argc, argv);
+
+    if (*report) return gamesim::report::RunReport(reportOptions, stdout, stderr);
 
     if (*batch) {
         study.progress = isatty(fileno(stderr)) != 0;

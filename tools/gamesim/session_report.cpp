@@ -60,6 +60,10 @@ void SessionReport::Add(double t, double rt, std::string category, std::string t
 }
 
 void SessionReport::AddNow(std::string category, std::string text, bool notable) {
+    if (replaying_) {
+        std::lock_guard lock(mutex_);
+        return Add(replaying_->t, replaying_->rt, std::move(category), std::move(text), notable);
+    }
     const auto& clock = engine::Engine::Current().GetClock();
     std::lock_guard lock(mutex_);
     Add(clock.GameTime(), clock.RealTime(), std::move(category), std::move(text), notable);
@@ -304,22 +308,26 @@ void SessionReport::OnAppOpenAttempted(bool shown) {
 }
 
 void SessionReport::AfterFrame(const LoadingView* cover) {
-    const bool showing = cover && cover->IsShowing();
+    const auto& clock = engine::Engine::Current().GetClock();
+    CoverChanged(cover && cover->IsShowing(), cover && cover->startLoading, clock.GameTime(), clock.RealTime());
+}
+
+void SessionReport::CoverChanged(bool showing, bool startLoading, double t, double rt) {
     if (showing == coverShowing_) return;
     coverShowing_ = showing;
-    const auto& clock = engine::Engine::Current().GetClock();
+    std::lock_guard lock(mutex_);
     if (showing) {
         if (!coverOpenedGame_) {
-            coverOpenedGame_ = clock.GameTime();
-            coverOpenedReal_ = clock.RealTime();
+            coverOpenedGame_ = t;
+            coverOpenedReal_ = rt;
         }
-        AddNow("cover", cover->startLoading ? "loading cover opened (start-up)" : "loading cover opened (app-open ad)");
+        Add(t, rt, "cover", startLoading ? "loading cover opened (start-up)" : "loading cover opened (app-open ad)");
     } else {
         if (!coverClosedGame_) {
-            coverClosedGame_ = clock.GameTime();
-            coverClosedReal_ = clock.RealTime();
+            coverClosedGame_ = t;
+            coverClosedReal_ = rt;
         }
-        AddNow("cover", "loading cover closed");
+        Add(t, rt, "cover", "loading cover closed");
     }
 }
 
@@ -328,6 +336,40 @@ void SessionReport::Finish(int sessionCount, bool quitted) {
     sessionCount_ = sessionCount;
     for (auto& breach : checks_.Breaches()) Breach(std::move(breach));
     (void)quitted;
+}
+
+void SessionReport::Replay(const sim::TraceRecord& record) {
+    OnTraceRecord(record);
+    replaying_ = &record;
+    const auto& f = record.fields;
+    const std::string event = f.value("event", "");
+    const std::string placement = f.value("placement", "");
+    if (record.kind == "ad") {
+        const std::string format = f.value("format", "");
+        if (format == "interstitial" && event == "requested") OnInterstitialRequested(placement);
+        if (format == "interstitial" && event == "closed") {
+            InterAdCloseReason reason = InterAdCloseReason::None;
+            for (auto r : {InterAdCloseReason::ShowSucceeded, InterAdCloseReason::ShowFailed, InterAdCloseReason::Interval,
+                           InterAdCloseReason::Unloaded}) {
+                if (InterAdCloseReasonName(r) == f.value("reason", "")) reason = r;
+            }
+            OnInterstitialClosed(placement, reason);
+        }
+        if (format == "rewarded" && event == "requested") OnRewardedRequested(placement);
+        if (format == "rewarded" && event == "reward") OnRewardEarned(placement);
+        if (format == "app_open" && event == "attempt" && f.value("from", "") == "request") {
+            OnAppOpenAttempted(f.value("result", "") == "shown");
+        }
+    } else if (record.kind == "hub") {
+        if (event == "OnRewardedAdsNotReadyCauseNoInternet") OnRewardedNotReady("no internet");
+        if (event == "OnRewardedAdsNotReadyCauseLoading") OnRewardedNotReady("loading");
+    } else if (record.kind == "cover") {
+        CoverChanged(event == "opened", f.value("by", "") == "start-up", record.t, record.rt);
+    } else if (record.kind == "session") {
+        checks_.Finish(f.value("interstitial_on_screen", false));
+        Finish(f.value("session", 0), f.value("quitted", false));
+    }
+    replaying_ = nullptr;
 }
 
 // --- printing -----------------------------------------------------------------------------------

@@ -51,6 +51,12 @@ public:
     // The session is over: `sessionCount` is the user record's count.
     void Finish(int sessionCount, bool quitted);
 
+    // A report of a trace read back from its file, with no app running: fed every record in
+    // order (instead of Attach, AfterFrame and Finish), it takes the game's notices from the
+    // "ad" and "hub" records, the cover from the "cover" records and the end of the session
+    // from the "session" record.
+    void Replay(const sim::TraceRecord& record);
+
     const std::vector<TimelineEntry>& Timeline() const { return timeline_; }
     // Format -> placement -> numbers.
     const std::map<std::string, std::map<std::string, PlacementStats>>& Ads() const { return ads_; }
@@ -72,6 +78,7 @@ public:
 private:
     void Add(double t, double rt, std::string category, std::string text, bool notable = false);
     void AddNow(std::string category, std::string text, bool notable = false);
+    void CoverChanged(bool showing, bool startLoading, double t, double rt);
     void OnSdk(const sim::TraceRecord& record);
     void OnAnalytics(const sim::TraceRecord& record);
     void Breach(std::string text);
@@ -87,6 +94,7 @@ private:
 
     const sim::Scenario& scenario_;
     SessionChecks checks_;
+    const sim::TraceRecord* replaying_ = nullptr;  // the record being replayed: its time is "now"
     mutable std::mutex mutex_;
     std::vector<TimelineEntry> timeline_;
     std::map<std::string, std::map<std::string, PlacementStats>> ads_;

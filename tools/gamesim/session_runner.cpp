@@ -5,6 +5,8 @@
 
 #include "ads/mediation/max_ads_manager.h"
 #include "gamesim/ad_decision_recorder.h"
+#include "gamesim/cover_recorder.h"
+#include "gamesim/report/report_command.h"
 #include "gamesim/session_scene.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "platform/engine/sqlite_key_value_store.h"
@@ -41,15 +43,28 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
         if (scenario.mediationSdkKey) MAXAdsManager::Settings().maxSdkKey = *scenario.mediationSdkKey;
         report.Attach();
         AdDecisionRecorder decisions(result->trace);
+        CoverRecorder cover(result->trace);
         std::unique_ptr<SessionScene> scene = SessionScene::Build(host);
+        cover.AfterFrame(scene->Cover());
         report.AfterFrame(scene->Cover());
         host.Run([&scene](const sim::ScenarioAction& action) { return scene->Perform(action); },
                  [&] {
                      decisions.AfterFrame();
+                     cover.AfterFrame(scene->Cover());
                      report.AfterFrame(scene->Cover());
                  },
                  [&scene] { return scene->Covered(); });
-        report.Checks().Finish(host.Mediation().IsOnScreen(sdk::FullScreenFormat::Interstitial));
+        const bool interstitialOnScreen = host.Mediation().IsOnScreen(sdk::FullScreenFormat::Interstitial);
+        // What a report read back from the trace needs to end the session as this one does.
+        result->trace.onRecord = nullptr;
+        result->trace.Add("session", {{"event", "end"},
+                                      {"scenario", scenario.name},
+                                      {"seed", scenario.seed},
+                                      {"expect_errors", scenario.expectErrors},
+                                      {"session", UserData::current().sessionCount},
+                                      {"quitted", host.Quitted()},
+                                      {"interstitial_on_screen", interstitialOnScreen}});
+        report.Checks().Finish(interstitialOnScreen);
         report.Finish(UserData::current().sessionCount, host.Quitted());
         result->realSeconds = host.Engine().GetClock().RealTime();
     }
@@ -82,6 +97,11 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
         }
     }
 
+    if (std::string error; !report::PicturesCanBeMade(options.htmlPath, error)) {
+        std::fprintf(err, "gamesim: %s\n", error.c_str());
+        return 2;
+    }
+
     std::unique_ptr<engine::KeyValueStore> store;
     if (options.storePath == ":memory:") {
         store = std::make_unique<engine::MemoryKeyValueStore>();
@@ -111,6 +131,13 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
         traceFile.flush();
         if (!traceFile) {
             std::fprintf(err, "gamesim: %s: writing the trace failed\n", options.tracePath.c_str());
+            return 2;
+        }
+    }
+    if (!options.htmlPath.empty() || !options.perfettoPath.empty()) {
+        std::string error;
+        if (!report::WriteSessionPictures(result->trace.Records(), scenario.name, options.htmlPath, options.perfettoPath, error)) {
+            std::fprintf(err, "gamesim: %s\n", error.c_str());
             return 2;
         }
     }

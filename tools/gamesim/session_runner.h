@@ -23,6 +23,8 @@ struct RunOptions {
     bool quiet = false;
     bool strict = false;
     bool colour = false;
+    std::string htmlPath;      // the session page
+    std::string perfettoPath;  // the session as Chrome trace-event JSON
 };
 
 int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err);
