@@ -44,8 +44,9 @@ Json LaneData(const SessionLanes& lanes, const std::vector<TimedBreach>& breache
 
 std::string Summary(SessionReport& report) {
     std::string html = "<h2>Summary</h2>\n<p>";
-    if (report.CoverClosedAtGame() && !report.Timeline().empty()) {
-        html += fmt::format("Behind the loading cover: {:.3f} real s. ", *report.CoverClosedAtReal());
+    if (report.CoverClosedAtReal()) {
+        html += fmt::format("The loading cover first lifted at {:.3f} real s ({:.3f} game s). ", *report.CoverClosedAtReal(),
+                            *report.CoverClosedAtGame());
     } else {
         html += "The loading cover never closed. ";
     }
