@@ -6,7 +6,7 @@
 
 #include "gamesim/report/report_command.h"
 #include "gamesim/report/session_lanes.h"
-#include "headless_browser.h"
+#include "gamesim/report/headless_browser.h"
 #include "report_fixture.h"
 
 // The pages opened in headless Chromium from disk with the network off: the script runs
@@ -39,7 +39,7 @@ std::map<std::string, int> Marks(const std::string& dom) {
 class BrowserPages : public ::testing::Test {
 protected:
     void SetUp() override {
-        chromium_ = report_test::FindChromium();
+        chromium_ = gamesim::report::FindChromium();
         ASSERT_FALSE(chromium_.empty()) << "headless Chromium is not on PATH: ./dev installs the Debian package chromium";
         work_ = report_test::TempDir("browser");
     }
@@ -47,12 +47,12 @@ protected:
 
     // Dumps the page's DOM and keeps a screenshot as `shot`.
     std::string Open(const std::filesystem::path& page, const std::string& shot) {
-        const auto dom = report_test::RunChromium(chromium_, page, "--dump-dom", work_);
+        const auto dom = gamesim::report::RunChromium(chromium_, page, "--dump-dom", work_);
         EXPECT_EQ(dom.status, 0) << dom.log;
         EXPECT_EQ(dom.log.find("Uncaught"), std::string::npos) << dom.log;
         EXPECT_EQ(dom.log.find("net::ERR"), std::string::npos) << "the page asked for the network:\n" << dom.log;
         const auto png = Artefacts() / shot;
-        const auto picture = report_test::RunChromium(chromium_, page, "--screenshot=" + png.string(), work_);
+        const auto picture = gamesim::report::RunChromium(chromium_, page, "--screenshot=" + png.string(), work_);
         EXPECT_EQ(picture.status, 0) << picture.log;
         EXPECT_GT(std::filesystem::exists(png) ? std::filesystem::file_size(png) : 0, 10000u) << png;
         return dom.out;
@@ -73,7 +73,7 @@ TEST_F(BrowserPages, TheSessionPageDrawsEveryFullScreenAdOnItsLaneAndTheChecks) 
         const auto page = work_ / (name + ".html");
         std::string error;
         ASSERT_TRUE(gamesim::report::WriteSessionPictures(records, name, page.string(), "", error)) << error;
-        const std::string html = report_test::ReadAll(page);
+        const std::string html = gamesim::report::ReadAll(page);
         EXPECT_EQ(html.find("<script src"), std::string::npos);
         EXPECT_EQ(html.find("<link"), std::string::npos);
 

@@ -1,5 +1,5 @@
 #pragma once
-// Headless Chromium for the page tests: found on PATH (or named by $GAMESIM_CHROMIUM), run on
+// Headless Chromium for the page tests and the render benchmark: found on PATH (or named by $GAMESIM_CHROMIUM), run on
 // a page opened from disk with the network off (a network namespace of its own when that can
 // be had, and in any case every host name unresolvable and every request sent to a dead
 // proxy), with a fresh profile; --no-sandbox only when running as root.
@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-namespace report_test {
+namespace gamesim::report {
 
 inline std::string FindChromium() {
     if (const char* chosen = std::getenv("GAMESIM_CHROMIUM"); chosen && *chosen) return chosen;
@@ -64,4 +64,4 @@ inline BrowserRun RunChromium(const std::string& chromium, const std::filesystem
     return run;
 }
 
-}  // namespace report_test
+}  // namespace gamesim::report
