@@ -152,6 +152,12 @@ private:
         const std::string sdk = r.fields.value("sdk", "");
         const std::string call = r.fields.value("call", "");
         const Json& args = r.fields.contains("args") ? r.fields["args"] : Json::array();
+        // A notice the SDK sent again, or for an ad that is gone, changes nothing: the game
+        // ignores it, and so do the spans.
+        const std::string fault = r.fields.value("fault", "");
+        if (fault == "duplicate_notice" || fault == "stale_notice") {
+            return Tick(LaneOfSdk(sdk, args), r.rt, "repeat", call + " again (" + fault + ")", i);
+        }
         if (sdk == "mediation") return Mediation(i, r, call, args);
         if (sdk == "banner") return Banner(i, r, call, args);
     }
@@ -168,13 +174,17 @@ private:
         } else if (call == "ShowAd") {
             showAsked_[format] = i;
         } else if (call == "OnAdDisplayed") {
-            if (open_.count(ad)) return Tick(ad, r.rt, "repeat", format + " displayed again", i);
+            // Only an ad the game asked to show goes on screen: anything else is a repeated notice.
+            auto asked = showAsked_.find(format);
+            if (open_.count(ad) || asked == showAsked_.end()) return Tick(ad, r.rt, "repeat", format + " displayed again", i);
             Open(ad, r.rt, format + " at " + Placement(format), i);
-            if (showAsked_.count(format)) open_[ad].records.insert(open_[ad].records.begin(), showAsked_[format]);
+            open_[ad].records.insert(open_[ad].records.begin(), asked->second);
+            showAsked_.erase(asked);
         } else if (call == "OnAdHidden") {
             if (gate_) lastClose_ = r.rt;
             if (!End(ad, r.rt, i, ", " + Seconds(r.rt - Started(ad, r.rt)))) Tick(ad, r.rt, "repeat", format + " hidden again", i);
         } else if (call == "OnAdDisplayFailed") {
+            showAsked_.erase(format);
             if (!End(ad, r.rt, i, ", then failed to display", "failed")) {
                 Tick(ad, r.rt, "failed", format + " at " + Placement(format) + " failed to display", i);
             }
@@ -297,14 +307,21 @@ private:
     void Fault(size_t i, const sim::TraceRecord& r) {
         const std::string sdk = r.fields.value("sdk", "");
         const Json& args = r.fields.contains("args") ? r.fields["args"] : Json::array();
-        std::string lane = "checks";
-        if (sdk == "mediation" && !Arg(args, 0).empty()) lane = "ad:" + Arg(args, 0);
-        if (sdk == "banner") {
-            auto known = bannerKinds_.find(Arg(args, 0));
-            lane = "banner:" + (known == bannerKinds_.end() ? std::string("adaptive") : known->second);
+        Tick(LaneOfSdk(sdk, args), r.rt, "fault", "fault injected: " + r.fields.value("fault", "") + " on " + r.fields.value("notice", ""), i);
+    }
+
+    // The lane of the ad an SDK call or notice is about.
+    std::string LaneOfSdk(const std::string& sdk, const Json& args) const {
+        const std::string first = Arg(args, 0);
+        if (sdk == "mediation") {
+            if (first == "interstitial" || first == "rewarded" || first == "app_open") return "ad:" + first;
+            return "banner:mediation";
         }
-        if (lane == "ad:banner") lane = "banner:mediation";
-        Tick(lane, r.rt, "fault", "fault injected: " + r.fields.value("fault", "") + " on " + r.fields.value("notice", ""), i);
+        if (sdk == "banner") {
+            auto known = bannerKinds_.find(first);
+            return "banner:" + (known == bannerKinds_.end() ? std::string("adaptive") : known->second);
+        }
+        return "checks";
     }
 
     void Player(size_t i, const sim::TraceRecord& r) {

@@ -25,8 +25,8 @@ std::filesystem::path Artefacts() {
 // spans, "ad:interstitial failed tick" for instants.
 std::map<std::string, int> Marks(const std::string& dom) {
     std::map<std::string, int> marks;
-    static const std::regex tag(R"(<(rect|line|path) [^>]*class="mark[^"]*"[^>]*>)");
-    static const std::regex lane(R"(data-lane="([^"]*)")"), type(R"(data-type="([^"]*)")");
+    static const std::regex tag(R"re(<(rect|line|path) [^>]*class="mark[^"]*"[^>]*>)re");
+    static const std::regex lane(R"re(data-lane="([^"]*)")re"), type(R"re(data-type="([^"]*)")re");
     for (auto it = std::sregex_iterator(dom.begin(), dom.end(), tag); it != std::sregex_iterator(); ++it) {
         const std::string element = it->str();
         std::smatch l, t;
@@ -68,7 +68,8 @@ TEST_F(BrowserPages, TheSessionPageDrawsEveryFullScreenAdOnItsLaneAndTheChecks) 
     for (const std::string name : {"long_session", "faulty_sdks"}) {
         SCOPED_TRACE(name);
         engine::MemoryKeyValueStore store;
-        const auto result = gamesim::PlaySession(store, report_test::Shipped(name));
+        const sim::Scenario scenario = report_test::Shipped(name);  // the report holds on to it
+        const auto result = gamesim::PlaySession(store, scenario);
         const auto records = result->trace.Records();
         const auto page = work_ / (name + ".html");
         std::string error;
@@ -90,7 +91,8 @@ TEST_F(BrowserPages, TheSessionPageDrawsEveryFullScreenAdOnItsLaneAndTheChecks) 
             for (const auto& r : records) {
                 const auto& args = r.fields.contains("args") ? r.fields["args"] : nlohmann::ordered_json::array();
                 displayed += r.kind == "sdk" && r.fields.value("call", "") == "OnAdDisplayed" && !args.empty() &&
-                             args[0] == format && !r.fields.contains("fault");
+                             args[0] == format && r.fields.value("fault", "") != "duplicate_notice" &&
+                             r.fields.value("fault", "") != "stale_notice";
             }
             const std::string lane = "ad:" + format;
             EXPECT_EQ(count(lane + " on screen") + count(lane + " failed"), displayed) << lane;

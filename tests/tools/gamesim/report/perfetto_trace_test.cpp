@@ -15,6 +15,9 @@ size_t Count(const std::vector<sim::TraceRecord>& records, const std::string& ki
     size_t n = 0;
     for (const auto& r : records) {
         if (r.kind != kind || r.fields.value("call", "") != call) continue;
+        // A notice repeated or gone stale by a fault is no new ad.
+        const std::string fault = r.fields.value("fault", "");
+        if (fault == "duplicate_notice" || fault == "stale_notice") continue;
         if (r.fields["args"].is_array() && !r.fields["args"].empty() && r.fields["args"][0] == format) ++n;
     }
     return n;
@@ -28,7 +31,8 @@ TEST(PerfettoTrace, ReadBackItHoldsTheSessionsSpansAndNoticesWithTheirRecords) {
     for (const std::string name : {"long_session", "faulty_sdks"}) {
         SCOPED_TRACE(name);
         engine::MemoryKeyValueStore store;
-        const auto result = gamesim::PlaySession(store, report_test::Shipped(name));
+        const sim::Scenario scenario = report_test::Shipped(name);  // the report holds on to it
+        const auto result = gamesim::PlaySession(store, scenario);
         const auto records = result->trace.Records();
         const Json file = Json::parse(gamesim::report::PerfettoTrace(records, name).dump());
         ASSERT_TRUE(file["traceEvents"].is_array());
@@ -64,7 +68,7 @@ TEST(PerfettoTrace, ReadBackItHoldsTheSessionsSpansAndNoticesWithTheirRecords) {
         EXPECT_EQ(tracks.size(), 18u);
         for (const std::string format : {"interstitial", "rewarded", "app_open"}) {
             EXPECT_EQ(spans["ad:" + format + " on screen"] + spans["ad:" + format + " failed"],
-                      Count(records, "sdk", "OnAdDisplayed", format) - instants["ad:" + format + " repeat"])
+                      Count(records, "sdk", "OnAdDisplayed", format))
                 << format;
             EXPECT_EQ(spans["load:" + format + " loading"], Count(records, "sdk", "LoadAd", format)) << format;
         }

@@ -13,7 +13,8 @@ TEST(SessionReplay, AWrittenTraceReadBackPrintsWhatTheRunPrinted) {
     for (const std::string& name : report_test::ShippedNames()) {
         SCOPED_TRACE(name);
         engine::MemoryKeyValueStore store;
-        const auto result = gamesim::PlaySession(store, report_test::Shipped(name));
+        const sim::Scenario scenario = report_test::Shipped(name);  // the report holds on to it
+        const auto result = gamesim::PlaySession(store, scenario);
         const auto path = (dir / (name + ".jsonl")).string();
         {
             std::ofstream out(path, std::ios::binary);
