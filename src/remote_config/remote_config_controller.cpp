@@ -1,5 +1,7 @@
 #include "remote_config/remote_config_controller.h"
 
+#include <cmath>
+#include <string>
 #include <utility>
 
 #include "platform/engine/class_state.h"
@@ -31,6 +33,35 @@ const Key kKeys[] = {
 std::string Frame() { return std::to_string(engine::Time::FrameCount()); }
 
 }  // namespace
+
+namespace {
+float UsableDuration(float value, float RemoteConfigSettings::*field, const char* name) {
+    if (std::isfinite(value) && value >= 0.0f) return value;
+    const float builtIn = RemoteConfigSettings{}.*field;
+    engine::Log::Warning(std::string("Remote config ") + name + " = " + engine::TextForm::Number(value) +
+                         " is not a usable duration; using the built-in " + engine::TextForm::Number(builtIn));
+    return builtIn;
+}
+}  // namespace
+
+float RemoteConfigSettings::InterstitialInterval() const {
+    return UsableDuration(interstitialAd_Interval, &RemoteConfigSettings::interstitialAd_Interval, "interstitialAd_Interval");
+}
+float RemoteConfigSettings::RewardedInterval() const {
+    return UsableDuration(interstitialAdRewarded_Interval, &RemoteConfigSettings::interstitialAdRewarded_Interval,
+                          "interstitialAdRewarded_Interval");
+}
+float RemoteConfigSettings::CollapsibleInterval() const {
+    return UsableDuration(collapsibleBannerAd_Interval, &RemoteConfigSettings::collapsibleBannerAd_Interval,
+                          "collapsibleBannerAd_Interval");
+}
+float RemoteConfigSettings::CollapsibleShowDelay() const {
+    return UsableDuration(collapsibleBannerShowDelayTime, &RemoteConfigSettings::collapsibleBannerShowDelayTime,
+                          "collapsibleBannerShowDelayTime");
+}
+float RemoteConfigSettings::ChainReloadDelay() const {
+    return UsableDuration(admobChainReloadDelayed, &RemoteConfigSettings::admobChainReloadDelayed, "admobChainReloadDelayed");
+}
 
 RemoteConfigSettings& RemoteConfigController::Settings() { return engine::ClassState<RemoteConfigSettings>::Get(); }
 

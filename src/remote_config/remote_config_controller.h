@@ -23,6 +23,15 @@ struct RemoteConfigSettings {
     std::string showRateLevelData = "2|5|9|15|25";
     // Parsed from showRateLevelData.
     std::vector<int32_t> showRateLevels;
+
+    // The durations as the ad managers use them, in seconds. A stored value that is not
+    // finite or is negative would hold a gate shut for ever: at the point of use it counts as
+    // the built-in default, with one warning line. The fields keep what was fetched.
+    float InterstitialInterval() const;
+    float RewardedInterval() const;
+    float CollapsibleInterval() const;
+    float CollapsibleShowDelay() const;
+    float ChainReloadDelay() const;
 };
 
 class RemoteConfigController : public SingletonBehaviour<RemoteConfigController> {

@@ -86,7 +86,7 @@ void GameFlow::OnRemoteConfigFetched(bool /*result*/) {
     settings.admobAdaptiveBannerIdChain = kAdaptiveBannerIdChain;
     settings.admobCollapsibleBannerIdChain = kCollapsibleBannerIdChain;
     AdsUtility::InitializeBanner(settings.admobAdaptiveBannerIdChain, settings.admobCollapsibleBannerIdChain,
-                                 settings.admobChainReloadDelayed);
+                                 settings.ChainReloadDelay());
 }
 
 void GameFlow::SaveData() {

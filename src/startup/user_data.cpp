@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -20,27 +21,60 @@ struct UserDataState {
 
 UserDataState& State() { return engine::ClassState<UserDataState>::Get(); }
 
+constexpr size_t kQuotedLimit = 200;
+
+// The stored text as a warning quotes it: at most 200 characters, cut on a character boundary.
+std::string Quoted(const std::string& text) {
+    if (text.size() <= kQuotedLimit) return text;
+    size_t end = kQuotedLimit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // inside a UTF-8 sequence
+    return text.substr(0, end) + "...";
+}
+
+// Any JSON number, clamped to [0, int32 max]: a count outside can only come from a damaged
+// record, and stays a count rather than wrapping round or going below the first session.
+int32_t SessionCountOf(const nlohmann::json& value, const std::string& text) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    bool outOfRange = false;
+    int32_t count = 0;
+    if (value.is_number_unsigned()) {
+        const uint64_t stored = value.get<uint64_t>();
+        outOfRange = stored > static_cast<uint64_t>(kMax);
+        count = outOfRange ? kMax : static_cast<int32_t>(stored);
+    } else if (value.is_number_integer()) {
+        const int64_t stored = value.get<int64_t>();
+        outOfRange = stored < 0 || stored > kMax;
+        count = static_cast<int32_t>(std::clamp<int64_t>(stored, 0, kMax));
+    } else {
+        // A float (3.0), or an integer too long for 64 bits, which reads as one.
+        const double stored = std::trunc(value.get<double>());
+        outOfRange = !(stored >= 0.0 && stored <= static_cast<double>(kMax));
+        count = stored >= static_cast<double>(kMax) ? kMax : stored > 0.0 ? static_cast<int32_t>(stored) : 0;
+    }
+    if (outOfRange) {
+        engine::Log::Warning("Stored user data has a session count out of range; keeping it at the limit: " +
+                             Quoted(text));
+    }
+    return count;
+}
+
 // Members the text lacks keep their initial value; other members are ignored. Text that is
-// not a JSON object reads as no text at all, with a warning, so start-up goes on.
+// not a JSON object, or a session count that is not a number, reads as no text at all, with a
+// warning, so start-up goes on.
 UserData Parse(const std::string& text) {
     UserData record;
     const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!json.is_object()) {
-        engine::Log::Warning("Stored user data is not a JSON object; starting a fresh record: " + text);
+        engine::Log::Warning("Stored user data is not a JSON object; starting a fresh record: " + Quoted(text));
         return record;
     }
-    if (auto it = json.find("sessionCount"); it != json.end() && it->is_number_integer()) {
-        // A count beyond the 32-bit range can only come from a damaged record; it stays a
-        // large count rather than wrapping round to a first session.
-        constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
-        constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-        const int64_t stored = it->is_number_unsigned()
-                                   ? static_cast<int64_t>(std::min<uint64_t>(it->get<uint64_t>(), kMax + 1))
-                                   : it->get<int64_t>();
-        if (stored < kMin || stored > kMax) {
-            engine::Log::Warning("Stored user data has a session count out of range; keeping it at the limit: " + text);
+    if (auto it = json.find("sessionCount"); it != json.end()) {
+        if (!it->is_number()) {
+            engine::Log::Warning("Stored user data has a session count that is not a number; starting a fresh record: " +
+                                 Quoted(text));
+            return record;
         }
-        record.sessionCount = static_cast<int32_t>(std::clamp(stored, kMin, kMax));
+        record.sessionCount = SessionCountOf(*it, text);
     }
     if (auto it = json.find("removedAds"); it != json.end() && it->is_boolean()) {
         record.removedAds = it->get<bool>();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/engine/text.h"
 #include "remote_config/remote_config_controller.h"
 #include "support/game_fixture.h"
@@ -109,5 +112,44 @@ TEST(ShowRateLevelsTest, PiecesThatAreNotNumbersAreSkipped) {
     };
     for (const auto& [text, levels] : cases) {
         EXPECT_EQ(RemoteConfigController::ParseShowRateLevels(text), levels) << text;
+    }
+}
+
+// A fetched duration that no gate could wait for counts, where it is used, as the built-in one.
+TEST_F(RemoteConfigControllerTest, ADurationThatIsNotFiniteOrIsNegativeIsUsedAsTheBuiltInOneWithAWarning) {
+    struct Duration {
+        float RemoteConfigSettings::*field;
+        float (RemoteConfigSettings::*use)() const;
+        float builtIn;
+    };
+    const Duration durations[] = {
+        {&RemoteConfigSettings::interstitialAd_Interval, &RemoteConfigSettings::InterstitialInterval, 25.0f},
+        {&RemoteConfigSettings::interstitialAdRewarded_Interval, &RemoteConfigSettings::RewardedInterval, 20.0f},
+        {&RemoteConfigSettings::collapsibleBannerAd_Interval, &RemoteConfigSettings::CollapsibleInterval, 5.0f},
+        {&RemoteConfigSettings::collapsibleBannerShowDelayTime, &RemoteConfigSettings::CollapsibleShowDelay, 0.3f},
+        {&RemoteConfigSettings::admobChainReloadDelayed, &RemoteConfigSettings::ChainReloadDelay, 1.0f},
+    };
+    struct Value {
+        float stored;
+        bool usable;
+    };
+    const Value values[] = {{std::numeric_limits<float>::quiet_NaN(), false},
+                            {std::numeric_limits<float>::infinity(), false},
+                            {-std::numeric_limits<float>::infinity(), false},
+                            {-1.0f, false},
+                            {0.0f, true},
+                            {12.5f, true}};
+    RemoteConfigSettings& settings = RemoteConfigController::Settings();
+    for (const auto& d : durations) {
+        for (const auto& v : values) {
+            logs->Clear();
+            settings.*d.field = v.stored;
+            const float used = (settings.*d.use)();
+            EXPECT_EQ(used, v.usable ? v.stored : d.builtIn) << d.builtIn << " / " << v.stored;
+            EXPECT_EQ(logs->Texts(engine::LogLevel::Warning).size(), v.usable ? 0u : 1u);
+            if (!v.usable) {
+                EXPECT_TRUE(std::isnan(settings.*d.field) || settings.*d.field == v.stored) << "kept as fetched";
+            }
+        }
     }
 }

@@ -60,7 +60,8 @@ TEST_F(UserDataTest, MissingMembersKeepTheirInitialValuesAndOthersAreIgnored) {
     EXPECT_TRUE(logs->Records().empty());
 }
 
-TEST_F(UserDataTest, ACountBeyondThe32BitRangeStaysAtTheLimitWithAWarning) {
+// Any JSON number is a count, clamped to [0, int32 max] before this session is added.
+TEST_F(UserDataTest, AnyStoredNumberIsReadAndClampedBeforeTheSessionIsCounted) {
     struct Case {
         const char* text;
         int32_t afterLoad;
@@ -71,7 +72,14 @@ TEST_F(UserDataTest, ACountBeyondThe32BitRangeStaysAtTheLimitWithAWarning) {
         {R"({"sessionCount":2147483647})", 2147483647, 0},
         {R"({"sessionCount":5000000000})", 2147483647, 1},
         {R"({"sessionCount":18446744073709551615})", 2147483647, 1},
-        {R"({"sessionCount":-5000000000})", -2147483647, 1},
+        {R"({"sessionCount":184467440737095516150})", 2147483647, 1},  // beyond 64 bits
+        {R"({"sessionCount":1e300})", 2147483647, 1},
+        {R"({"sessionCount":-5000000000})", 1, 1},
+        {R"({"sessionCount":-1})", 1, 1},
+        {R"({"sessionCount":-0.5})", 1, 0},
+        {R"({"sessionCount":3.0})", 4, 0},
+        {R"({"sessionCount":3.9})", 4, 0},
+        {R"({"sessionCount":0})", 1, 0},
     };
     for (const Case& c : cases) {
         logs->Clear();
@@ -92,5 +100,28 @@ TEST_F(UserDataTest, BothMembersSurviveARestart) {
         UserData::Load(false);
         EXPECT_EQ(UserData::current().removedAds, removedAds);
         EXPECT_EQ(UserData::current().sessionCount, sessions + 1);
+    }
+}
+
+TEST_F(UserDataTest, ACountOfTheWrongTypeStartsAFreshRecordAndTheWarningQuotesAtMost200Characters) {
+    const std::string cases[] = {
+        R"({"sessionCount":"7","removedAds":true})",
+        R"({"sessionCount":true,"removedAds":true})",
+        R"({"sessionCount":null,"removedAds":true})",
+        R"({"sessionCount":[7],"removedAds":true})",
+        R"({"sessionCount":"7","removedAds":true,"padding":")" + std::string(5000, 'x') + R"("})",
+    };
+    for (const std::string& text : cases) {
+        logs->Clear();
+        store->SetString("user_data", text);
+        UserData::Load(true);
+        EXPECT_EQ(UserData::current().sessionCount, 1) << text.substr(0, 60);
+        EXPECT_FALSE(UserData::current().removedAds) << "a fresh record";
+        const auto warnings = logs->Texts(engine::LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        const std::string prefix = "Stored user data has a session count that is not a number; starting a fresh record: ";
+        ASSERT_EQ(warnings[0].rfind(prefix, 0), 0u) << warnings[0];
+        EXPECT_LE(warnings[0].size() - prefix.size(), 200u + 3u);
+        EXPECT_EQ(warnings[0].substr(prefix.size(), 50), text.substr(0, 50));
     }
 }

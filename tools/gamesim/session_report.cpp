@@ -129,6 +129,10 @@ void SessionReport::OnSdk(const sim::TraceRecord& record) {
     const std::string call = record.fields.value("call", "");
     const auto& args = record.fields["args"];
     auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "sdk", std::move(text), notable); };
+    // A notice a fault made is shown as such and counted nowhere.
+    if (record.fields.contains("fault")) {
+        return add(sdk + ": " + call + " (" + record.fields.value("fault", "") + ")", true);
+    }
 
     if (sdk == "mediation") {
         if (kQuietMediation.count(call)) return;
@@ -287,13 +291,8 @@ void SessionReport::OnRewardedNotReady(const std::string& cause) {
 }
 
 void SessionReport::OnRewardEarned(const std::string& placement) {
+    // One reward per shown rewarded ad is checked by SessionChecks, per show.
     ++rewardsEarned_;
-    {
-        std::lock_guard lock(mutex_);
-        if (rewardsEarned_ > rewardedShows_) {
-            Breach("a reward action ran more often than rewarded ads were shown (" + placement + ")");
-        }
-    }
     AddNow("ad", "reward delivered at " + placement);
 }
 

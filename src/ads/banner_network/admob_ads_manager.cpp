@@ -20,14 +20,16 @@ constexpr float kCollapsibleReloadAfterClose = 1.0f;
 }  // namespace
 
 // Turns one view's notices into main-loop steps of the manager. Called on the SDK's thread:
-// it reads only what it was built with, and the manager may be gone by the time a posted
-// step runs, hence the weak reference.
+// it reads only what it was built with. By the time a posted step runs the manager may be
+// gone (hence the weak reference) or the view replaced: each step carries the number of the
+// view it came from, and a step of a view that is no longer current is dropped.
 class AdMobAdsManager::BannerListener : public sdk::BannerViewListener {
 public:
-    BannerListener(AdMobAdsManager& owner, sdk::BannerNetworkSdk& network, std::string position, Step loaded,
-                   Step loadFailed, Step closed)
+    BannerListener(AdMobAdsManager& owner, sdk::BannerNetworkSdk& network, std::string position, uint64_t view,
+                   Step loaded, Step loadFailed, Step closed)
         : owner_(&owner),
           network_(network),
+          view_(view),
           position_(std::move(position)),
           loaded_(loaded),
           loadFailed_(loadFailed),
@@ -42,13 +44,19 @@ public:
 
 private:
     void Post(Step step) {
-        network_.PostToMainLoop([owner = owner_, step] {
-            if (owner) (owner.Get()->*step)();
+        network_.PostToMainLoop([owner = owner_, view = view_, step] {
+            if (!owner) return;
+            if (!owner->IsCurrentView(view)) {
+                engine::Log::Warning("Admob banner notice dropped: its banner view has been replaced");
+                return;
+            }
+            (owner.Get()->*step)();
         });
     }
 
     const engine::Ref<AdMobAdsManager> owner_;
     sdk::BannerNetworkSdk& network_;
+    const uint64_t view_;
     const std::string position_;
     const Step loaded_;
     const Step loadFailed_;
@@ -130,12 +138,12 @@ void AdMobAdsManager::SetRemovedAds(bool flag) {
 void AdMobAdsManager::AdPaidEvent(const sdk::AdValue& adValue, const std::string& position, const std::string& ad_unit,
                                   const std::string& ad_format) {
     const double revenue = static_cast<double>(adValue.valueMicros) / 1000000.0;
-    // This runs on the SDK's thread, where the controller may be found but not created. A
-    // controller made now would not be ready and would drop both events anyway.
-    if (!FirebaseController::IsInstanceExisting()) return;
-    FirebaseController& analytics = FirebaseController::Instance();
-    analytics.LogEventAdsRevenue(position, ad_unit, "AdMob", ad_format, revenue, adValue.currencyCode);
-    analytics.LogEventAdsImpression(position, ad_format, revenue, adValue.currencyCode);
+    // This runs on the SDK's thread, where the controller may be read but neither searched
+    // for nor created. A controller made now would not be ready and would drop both events.
+    FirebaseController* analytics = FirebaseController::Registered();
+    if (!analytics) return;
+    analytics->LogEventAdsRevenue(position, ad_unit, "AdMob", ad_format, revenue, adValue.currencyCode);
+    analytics->LogEventAdsImpression(position, ad_format, revenue, adValue.currencyCode);
 }
 
 // --- loads --------------------------------------------------------------------------------------
@@ -191,10 +199,12 @@ void AdMobAdsManager::LoadAdaptiveBannerAd() {
         engine::Log::Error("Banner network gave no banner view for " + idChainAdaptiveBanner.GetId(), this);
         return;
     }
-    // The previous view is destroyed, so its listener hears nothing more and may go.
-    adaptiveBannerListener =
-        std::make_unique<BannerListener>(*this, *network, "bottom_adaptive", &AdMobAdsManager::OnAdaptiveBannerLoaded,
-                                         &AdMobAdsManager::OnAdaptiveBannerLoadFailed, nullptr);
+    // The previous view is destroyed, so its listener hears nothing more and may go; steps it
+    // has already posted are dropped, being of a view no longer current.
+    adaptiveViewNumber = ++lastViewNumber;
+    adaptiveBannerListener = std::make_unique<BannerListener>(
+        *this, *network, "bottom_adaptive", adaptiveViewNumber, &AdMobAdsManager::OnAdaptiveBannerLoaded,
+        &AdMobAdsManager::OnAdaptiveBannerLoadFailed, nullptr);
     adaptiveBannerView->SetListener(adaptiveBannerListener.get());
     adaptiveBannerView->Load(sdk::AdRequest{});
     AdsEventManager::NotifyEventBannerResized(adaptiveBannerView->GetHeightInPixels());
@@ -217,8 +227,9 @@ void AdMobAdsManager::LoadCollapsibleBannerAd() {
         engine::Log::Error("Banner network gave no banner view for " + idChainCollapsibleBanner.GetId(), this);
         return;
     }
+    collapsibleViewNumber = ++lastViewNumber;
     collapsibleBannerListener = std::make_unique<BannerListener>(
-        *this, *network, "bottom_collapsible", &AdMobAdsManager::OnCollapsibleBannerLoaded,
+        *this, *network, "bottom_collapsible", collapsibleViewNumber, &AdMobAdsManager::OnCollapsibleBannerLoaded,
         &AdMobAdsManager::OnCollapsibleBannerLoadFailed, &AdMobAdsManager::OnCollapsibleBannerAdClosed);
     collapsibleBannerView->SetListener(collapsibleBannerListener.get());
     sdk::AdRequest request;
@@ -230,6 +241,10 @@ void AdMobAdsManager::LoadCollapsibleBannerAd() {
 }
 
 // --- load outcomes (main loop) ------------------------------------------------------------------
+
+bool AdMobAdsManager::IsCurrentView(uint64_t view) const {
+    return (view == adaptiveViewNumber && adaptiveBannerView) || (view == collapsibleViewNumber && collapsibleBannerView);
+}
 
 void AdMobAdsManager::OnAdaptiveBannerLoaded() {
     engine::Log::Warning("Admob Banner Ad Loaded");
@@ -273,7 +288,7 @@ void AdMobAdsManager::OnCollapsibleBannerAdClosed() {
     collapsibleBannerLoaded = false;
     LoadCollapsibleBannerAdDelayed(kCollapsibleReloadAfterClose);
     if (collapsibleBannerView) collapsibleBannerView->Hide();
-    SetCollapsibleBannerInterval(RemoteConfigController::Settings().collapsibleBannerAd_Interval);
+    SetCollapsibleBannerInterval(RemoteConfigController::Settings().CollapsibleInterval());
 }
 
 // --- showing ------------------------------------------------------------------------------------
@@ -294,7 +309,7 @@ void AdMobAdsManager::UpdateBannerAdVisibility() {
 
 bool AdMobAdsManager::ShowCollapsibleBannerExternal() {
     if (!doneCollapsibleBannerInterval || !collapsibleBannerLoaded) return false;
-    StartRoutine(ShowCollapsibleBannerDelayed(RemoteConfigController::Settings().collapsibleBannerShowDelayTime));
+    StartRoutine(ShowCollapsibleBannerDelayed(RemoteConfigController::Settings().CollapsibleShowDelay()));
     return true;
 }
 

@@ -64,6 +64,8 @@ private:
                             const std::string& ad_format);
 
     void OnInitializationComplete();
+    // True while `view` (a number given at its creation) is one of the two live views.
+    bool IsCurrentView(uint64_t view) const;
     sdk::AdSize AdaptiveSize(sdk::BannerNetworkSdk& network) const;
 
     void LoadAdaptiveBannerAdDelayed(float delay);
@@ -93,6 +95,10 @@ private:
     std::string ad_id_collapsible_banner = "ca-app-pub-5081726354019283/7520364198";
     std::unique_ptr<sdk::BannerView> adaptiveBannerView;
     std::unique_ptr<sdk::BannerView> collapsibleBannerView;
+    // Each view gets a number at creation; a posted step names the view it came from.
+    uint64_t lastViewNumber = 0;
+    uint64_t adaptiveViewNumber = 0;
+    uint64_t collapsibleViewNumber = 0;
     engine::RoutineHandle PendingLoadAdaptiveBN;
     engine::RoutineHandle PendingLoadCollapsibleBN;
     int32_t adaptiveBannerRetryAttemp = 0;

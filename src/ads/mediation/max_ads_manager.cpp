@@ -248,7 +248,7 @@ void MAXAdsManager::OnInterstitialAdFailedToDisplayEvent(const std::string& adUn
     if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
     // Taken before the call, so a request made from inside the callback keeps its own.
     if (auto closed = std::exchange(InterstitialAd_CloseAction, nullptr)) closed(InterAdCloseReason::ShowFailed);
-    SetAdsInterval(RemoteConfigController::Settings().interstitialAd_Interval);
+    SetAdsInterval(RemoteConfigController::Settings().InterstitialInterval());
     LoadInterstitialAd();
 }
 
@@ -257,7 +257,7 @@ void MAXAdsManager::OnInterstitialHiddenEvent(const std::string& adUnitId, const
     if (!show) return;
     if (auto closed = std::exchange(InterstitialAd_CloseAction, nullptr)) closed(InterAdCloseReason::ShowSucceeded);
     LoadInterstitialAd();
-    SetAdsInterval(RemoteConfigController::Settings().interstitialAd_Interval);
+    SetAdsInterval(RemoteConfigController::Settings().InterstitialInterval());
     // Gives back the app-open lock its revenue notice took, if it came.
     if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
     AdsEventManager::NotifyEventInterstitialAdClosed();
@@ -363,7 +363,7 @@ void MAXAdsManager::OnRewardedAdDismissedEvent(const std::string& adUnitId, cons
     if (!show) return;
     rewardedAdsRequestState = RewardedAdsRequestState::None;
     LoadRewardedAd();
-    SetAdsInterval(RemoteConfigController::Settings().interstitialAdRewarded_Interval);
+    SetAdsInterval(RemoteConfigController::Settings().RewardedInterval());
     if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
     AdsEventManager::NotifyEventRewardedAdClosed();
 }

@@ -2,6 +2,8 @@
 // show rules and the visibility rule.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -368,3 +370,14 @@ TEST_F(AdMobTest, TheBannerHeightIsReadyOnlyWithAViewOfSomeHeight) {
 }
 
 }  // namespace
+
+// A show reported as scheduled always happens.
+TEST_F(AdMobCollapsibleTest, AShowDelayThatIsNotANumberWaitsTheBuiltInDelay) {
+    const int view = LoadedCollapsible();
+    Settings().collapsibleBannerShowDelayTime = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(Manager().ShowCollapsibleBannerExternal());
+    Advance(0.25);
+    EXPECT_EQ(Shows(view), 0u);
+    Advance(0.1);
+    EXPECT_EQ(Shows(view), 1u) << "after the built-in 0.3 s";
+}

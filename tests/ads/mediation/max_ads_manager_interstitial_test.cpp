@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 
 #include "mediation_fixture.h"
@@ -158,4 +160,17 @@ TEST_F(MAXAdsManagerInterstitialTest, ALoadLogsAWarningAndDisplayedOrClickedChan
     Frames(1);
     EXPECT_EQ(timeline, before);
     EXPECT_TRUE(reasons.empty());
+}
+
+TEST_F(MAXAdsManagerInterstitialTest, AnIntervalThatIsNotANumberKeepsTheGateShutOnlyForTheBuiltInInterval) {
+    ReadyToShow();
+    RemoteConfigController::Settings().interstitialAd_Interval = std::numeric_limits<float>::quiet_NaN();
+    Manager().ShowInterstitialAd("test", nullptr);
+    mediation.Hide(Format::Interstitial);
+    Frames(1);
+    Load(Format::Interstitial);
+    Advance(24.9);
+    EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::Interval);
+    Advance(0.1);
+    EXPECT_EQ(RequestInterstitial(), std::nullopt) << "25 s, the built-in interstitialAd_Interval";
 }

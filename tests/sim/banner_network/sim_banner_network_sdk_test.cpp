@@ -14,6 +14,7 @@
 
 using sim::BannerNoticeThread;
 using sim::SimBannerNetworkSdk;
+using sim::SimBannerFaults;
 using sim::SimBannerPolicy;
 
 namespace {
@@ -342,3 +343,58 @@ TEST_F(SimBannerNetworkTest, APolicyRunIsTheSameForTheSameSeed) {
 }
 
 }  // namespace
+
+// --- faults ---------------------------------------------------------------------------------------
+
+TEST_F(SimBannerNetworkTest, APolicyFaultSendsWhatItSaysAndMarksIt) {
+    struct Case {
+        double SimBannerFaults::*fault;
+        std::vector<std::string> heard;  // by the view of one load, shown, then hidden
+    };
+    // Loaded at 0.1 s and paid at 1.1 s; hidden at 2 s; refreshed at 10 s.
+    const std::vector<Case> cases = {
+        {&SimBannerFaults::duplicate_notice, {"loaded", "loaded", "paid 2500 USD", "paid 2500 USD", "loaded", "loaded"}},
+        // Each notice comes again right after the next one.
+        {&SimBannerFaults::stale_notice, {"loaded", "paid 2500 USD", "loaded", "loaded", "paid 2500 USD"}},
+        {&SimBannerFaults::paid_without_view, {"loaded", "paid 2500 USD", "paid 2500 USD", "loaded"}},
+    };
+    for (const auto& c : cases) {
+        SimBannerNetworkSdk faulty;
+        RecordingListener heard;
+        SimBannerPolicy policy;
+        policy.fillRate = 1.0;
+        policy.minLoadSeconds = policy.maxLoadSeconds = 0.1;
+        policy.minRevenueMicros = policy.maxRevenueMicros = 2500;
+        policy.refreshSeconds = 10.0;
+        policy.faults.*c.fault = 1.0;
+        faulty.UsePolicy(policy, 3);
+        auto view = faulty.CreateBannerView("unitA", {411, 51}, sdk::AdPosition::Bottom);
+        view->SetListener(&heard);
+        view->Load({});
+        Advance(2.0);
+        view->Hide();
+        Advance(9.0);
+        EXPECT_EQ(heard.Heard(), c.heard);
+        const auto notices = faulty.Notices();
+        EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](const auto& n) { return !n.fault.empty(); }));
+        view.reset();
+    }
+}
+
+TEST_F(SimBannerNetworkTest, APolicyCanServeAnAdNobodyAskedForAndHangAtStart) {
+    SimBannerPolicy policy;
+    policy.fillRate = 1.0;
+    policy.minLoadSeconds = policy.maxLoadSeconds = 0.1;
+    policy.impressionSeconds = 100.0;
+    policy.faults.unsolicited_load = 1.0;
+    policy.faults.init_never_completes = true;
+    network.UsePolicy(policy, 3);
+    bool started = false;
+    network.Initialize([&](const sdk::InitializationStatus&) { started = true; });
+    auto view = LoadingView("unitA");
+    Advance(11.0);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(listener.Heard(), (std::vector<std::string>{"loaded", "loaded"}));
+    EXPECT_EQ(network.Notices().back().fault, "unsolicited_load");
+    EXPECT_EQ(network.View(network.LastView())->requests.size(), 1u) << "one load asked, two served";
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -390,4 +392,104 @@ TEST(SimMediationSdkPolicy, TheSameSeedPlaysTheSameSessionAndAnotherSeedAnother)
     EXPECT_GT(first.size(), 50u);
     EXPECT_EQ(PlayASession(7), first);
     EXPECT_NE(PlayASession(8), first);
+}
+
+// --- faults ---------------------------------------------------------------------------------------
+
+TEST_F(SimMediationSdkTest, ByPolicyEachFaultReshapesARewardedShowAsItSays) {
+    struct Case {
+        double sim::MediationFaults::*fault;
+        const char* name;
+        Strings notices;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "none", {"displayed", "paid", "reward", "hidden"}},
+        {&sim::MediationFaults::missing_hidden, "missing_hidden", {"displayed", "paid", "reward"}},
+        {&sim::MediationFaults::late_revenue, "late_revenue", {"displayed", "reward", "hidden", "paid"}},
+        {&sim::MediationFaults::reward_after_hidden, "reward_after_hidden", {"displayed", "paid", "hidden", "reward"}},
+        {&sim::MediationFaults::duplicate_reward, "duplicate_reward", {"displayed", "paid", "reward", "reward", "hidden"}},
+        {&sim::MediationFaults::revenue_without_info, "revenue_without_info",
+         {"displayed", "paid without info", "reward", "hidden"}},
+        {&sim::MediationFaults::display_failure_after_shown, "display_failure_after_shown",
+         {"displayed", "paid", "display failed"}},
+    };
+    for (const auto& c : cases) {
+        sim::MediationPolicy policy;
+        policy.rewardRate = 1.0;
+        policy.rewarded.openSecondsMin = 6.0;
+        if (c.fault) policy.faults.*c.fault = 1.0;
+        sim.Reset();
+        sim.AddAdListener(FullScreenFormat::Rewarded, &notes);
+        StartPolicy(policy);
+        LoadAndShow();
+        Advance(40.0);
+        EXPECT_EQ(notes.names, c.notices) << c.name;
+        const auto& records = sim.Records();
+        const auto faults = std::count_if(records.begin(), records.end(), [&](const sim::MediationRecord& r) {
+            return r.kind == sim::MediationRecord::Kind::Fault && r.name == c.name;
+        });
+        EXPECT_EQ(faults, c.fault ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(SimMediationSdkTest, ByPolicyAStaleNoticeIsAboutTheAdShownBeforeAndADuplicateRepeatsTheNotice) {
+    // Each ad has a revenue of its own, which tells them apart.
+    struct Revenues : sdk::FullScreenAdListener {
+        void OnAdDisplayed(const std::string&, const sdk::AdInfo& info) override { seen.push_back(info.revenue); }
+        void OnAdHidden(const std::string&, const sdk::AdInfo& info) override { seen.push_back(info.revenue); }
+        void OnAdReceivedReward(const std::string&, const sdk::AdReward&, const sdk::AdInfo& info) override {
+            seen.push_back(info.revenue);
+        }
+        void OnAdRevenuePaid(const std::string&, const std::optional<sdk::AdInfo>& info) override {
+            seen.push_back(info ? info->revenue : -1.0);
+        }
+        std::vector<double> seen;
+    } revenues;
+    sim.AddAdListener(FullScreenFormat::Rewarded, &revenues);
+    sim::MediationPolicy policy;
+    policy.rewardRate = 0.0;
+    policy.faults.stale_notice = 1.0;
+    StartPolicy(policy);
+    LoadAndShow();
+    Advance(40.0);
+    ASSERT_EQ(revenues.seen.size(), 3u) << "no ad before the first: nothing stale";
+    const double first = revenues.seen.front();
+    revenues.seen.clear();
+    LoadAndShow();
+    Advance(40.0);
+    ASSERT_EQ(revenues.seen.size(), 4u);
+    EXPECT_EQ(std::count(revenues.seen.begin(), revenues.seen.end(), first), 1) << "one notice about the first ad";
+
+    policy.faults = {};
+    policy.faults.duplicate_notice = 1.0;
+    sim.SetPolicy(policy);
+    LoadAndShow();
+    Advance(40.0);
+    for (const char* notice : {"displayed", "paid", "hidden"}) {
+        EXPECT_EQ(std::count(notes.names.begin(), notes.names.end(), notice), 2) << notice;
+    }
+    EXPECT_EQ(notes.names.back(), "hidden");
+}
+
+TEST_F(SimMediationSdkTest, OffTheMainThreadNoticesAreMadeOnTheSdkThreadAndHeardOnTheMainLoop) {
+    struct Heard : sdk::FullScreenAdListener {
+        void OnAdLoaded(const std::string&, const sdk::AdInfo&) override { threads.push_back(std::this_thread::get_id()); }
+        std::vector<std::thread::id> threads;
+    } heard;
+    std::vector<std::thread::id> recordedOn;
+    sim.onRecord = [&](const sim::MediationRecord& r) {
+        if (r.kind == sim::MediationRecord::Kind::Notice) recordedOn.push_back(std::this_thread::get_id());
+    };
+    sim::MediationPolicy policy;
+    policy.faults.off_main_thread = true;
+    StartPolicy(policy);
+    EXPECT_EQ(start.count, 1);
+    sim.AddAdListener(FullScreenFormat::Interstitial, &heard);
+    sim.LoadAd(FullScreenFormat::Interstitial, kUnit);
+    Advance(5.0);
+    ASSERT_EQ(heard.threads.size(), 1u);
+    EXPECT_EQ(heard.threads[0], std::this_thread::get_id());
+    ASSERT_EQ(recordedOn.size(), 2u) << "started, loaded";
+    for (const auto& id : recordedOn) EXPECT_NE(id, std::this_thread::get_id());
+    sim.onRecord = nullptr;
 }

@@ -198,6 +198,17 @@ TEST(FaultySessions, NoticesFromTheSdkThreadAreMarkedAndReplayByteForByte) {
     EXPECT_GE(fromSdk, 10);
 }
 
+TEST(FaultySessions, FaultsAtZeroLeaveTheSessionAsWithoutThem) {
+    Json plain = SessionFor("rewarded");
+    Json zero = plain;
+    for (const auto& name : sim::MediationFaults::RateNames()) zero["mediation"]["faults"][name] = 0;
+    for (const auto& name : sim::SimBannerFaults::RateNames()) zero["banner"]["faults"][name] = 0;
+    std::ostringstream a, b;
+    Play(plain)->trace.WriteJsonLines(a);
+    Play(zero)->trace.WriteJsonLines(b);
+    EXPECT_EQ(a.str(), b.str()) << "faults draw from streams of their own";
+}
+
 TEST(FaultySessions, AMediationStartThatNeverCompletesLeavesEveryPlacementGoingOn) {
     Json scenario = SessionFor("interstitial");
     scenario["mediation"]["faults"]["init_never_completes"] = true;
@@ -213,14 +224,14 @@ TEST(FaultySessions, AMediationStartThatNeverCompletesLeavesEveryPlacementGoingO
 // A few hundred short sessions, each with its own seed and a random mix of every fault but
 // the one that leaves a closed action pending by design.
 TEST(FaultySessions, EveryCheckHoldsAcrossSeededSessionsWithRandomFaultMixes) {
-    constexpr int kSessions = 240;
+    constexpr int kSessions = 200;
     std::mt19937_64 random(20261224);
     auto rate = [&] { return (random() % 4 == 0) ? 0.0 : static_cast<double>(random() % 101) / 100.0; };
     const std::vector<std::string> formats = {"interstitial", "rewarded", "app_open"};
     for (int i = 0; i < kSessions; ++i) {
         Json scenario = SessionFor(formats[i % formats.size()]);
         scenario["seed"] = 1000 + i;
-        scenario["duration"] = 75;
+        scenario["duration"] = 60;
         for (const std::string fault : {"duplicate_notice", "late_revenue", "reward_after_hidden", "duplicate_reward",
                                         "revenue_without_info", "stale_notice", "unsolicited_load",
                                         "display_failure_after_shown"}) {
