@@ -4,6 +4,18 @@
 
 namespace gamesim::batch {
 
+namespace {
+
+// "42 s", "3 min 05 s", "2 h 10 min".
+std::string Duration(double seconds) {
+    const long s = static_cast<long>(seconds + 0.5);
+    if (s < 60) return fmt::format("{} s", s);
+    if (s < 3600) return fmt::format("{} min {:02} s", s / 60, s % 60);
+    return fmt::format("{} h {:02} min", s / 3600, (s % 3600) / 60);
+}
+
+}  // namespace
+
 void ProgressLine::Add(long sessions) {
     done_ += sessions;
     if (!out_) return;
@@ -16,7 +28,7 @@ void ProgressLine::Add(long sessions) {
 void ProgressLine::Print() {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0.0;
-    const std::string left = rate > 0 ? fmt::format("{:.0f} s left", static_cast<double>(total_ - done_) / rate) : "";
+    const std::string left = rate > 0 ? Duration(static_cast<double>(total_ - done_) / rate) + " left" : "";
     std::fprintf(out_, "\r\x1b[K%ld/%ld sessions  %.1f/s  %s", done_, total_, rate, left.c_str());
     std::fflush(out_);
     printed_ = true;

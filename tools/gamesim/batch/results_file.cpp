@@ -33,7 +33,7 @@ CREATE TABLE sessions (
   interstitial_refused_show_failed INTEGER NOT NULL, interstitial_refused_removed INTEGER NOT NULL,
   rewarded_requested INTEGER NOT NULL, rewarded_shown INTEGER NOT NULL, rewarded_rewarded INTEGER NOT NULL,
   app_open_attempts INTEGER NOT NULL, app_open_shown INTEGER NOT NULL, banner_impressions INTEGER NOT NULL,
-  cover_seconds REAL NOT NULL, check_breaches INTEGER NOT NULL,
+  cover_seconds REAL NOT NULL, check_breaches INTEGER NOT NULL, remote_config_throttled INTEGER NOT NULL,
   PRIMARY KEY (variant, device, session));
 CREATE TABLE placements (
   variant TEXT NOT NULL, device INTEGER NOT NULL, session INTEGER NOT NULL, format TEXT NOT NULL,
@@ -45,7 +45,8 @@ constexpr const char* kSessionColumns =
     "variant, device, session, seed, duration, revenue_interstitial, revenue_rewarded, revenue_app_open, revenue_banner,"
     " interstitial_requested, interstitial_shown, interstitial_refused_interval, interstitial_refused_unloaded,"
     " interstitial_refused_show_failed, interstitial_refused_removed, rewarded_requested, rewarded_shown,"
-    " rewarded_rewarded, app_open_attempts, app_open_shown, banner_impressions, cover_seconds, check_breaches";
+    " rewarded_rewarded, app_open_attempts, app_open_shown, banner_impressions, cover_seconds, check_breaches,"
+    " remote_config_throttled";
 constexpr const char* kPlacementColumns = "variant, device, session, format, placement, requests, shows, revenue";
 
 // A prepared statement that finalises itself.
@@ -104,6 +105,7 @@ SessionRow ReadSession(const Statement& s) {
     }
     r.coverSeconds = s.Real(i++);
     r.checkBreaches = static_cast<int>(s.Int(i++));
+    r.remoteConfigThrottled = static_cast<int>(s.Int(i++));
     return r;
 }
 
@@ -221,7 +223,7 @@ bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::str
     for (const DeviceRows* each : devices) {
         const DeviceRows& rows = *each;
         Statement session(db_, fmt::format("INSERT INTO sessions ({}) VALUES ({})", kSessionColumns,
-                                           "?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23"));
+                                           "?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24"));
         for (const SessionRow& r : rows.sessions) {
             int i = 1;
             auto bind = [&](auto value) { session.Bind(i++, value); };
@@ -232,7 +234,7 @@ bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::str
                           r.rewardedRewarded, r.appOpenAttempts, r.appOpenShown, r.bannerImpressions}) {
                 bind(v);
             }
-            bind(r.coverSeconds), bind(r.checkBreaches);
+            bind(r.coverSeconds), bind(r.checkBreaches), bind(r.remoteConfigThrottled);
             ok = ok && session.Run();
         }
         Statement placement(db_, fmt::format("INSERT INTO placements ({}) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)", kPlacementColumns));

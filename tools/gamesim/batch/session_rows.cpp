@@ -13,7 +13,8 @@ Json ToJson(const SessionRow& r) {
                         r.revenueAppOpen, r.revenueBanner, r.interstitialRequested, r.interstitialShown,
                         r.interstitialRefusedInterval, r.interstitialRefusedUnloaded, r.interstitialRefusedShowFailed,
                         r.interstitialRefusedNone, r.rewardedRequested, r.rewardedShown, r.rewardedRewarded,
-                        r.appOpenAttempts, r.appOpenShown, r.bannerImpressions, r.coverSeconds, r.checkBreaches});
+                        r.appOpenAttempts, r.appOpenShown, r.bannerImpressions, r.coverSeconds, r.checkBreaches,
+                        r.remoteConfigThrottled});
 }
 
 void FromJson(const Json& j, SessionRow& r) {
@@ -24,7 +25,7 @@ void FromJson(const Json& j, SessionRow& r) {
         next(r.interstitialShown), next(r.interstitialRefusedInterval), next(r.interstitialRefusedUnloaded),
         next(r.interstitialRefusedShowFailed), next(r.interstitialRefusedNone), next(r.rewardedRequested),
         next(r.rewardedShown), next(r.rewardedRewarded), next(r.appOpenAttempts), next(r.appOpenShown),
-        next(r.bannerImpressions), next(r.coverSeconds), next(r.checkBreaches);
+        next(r.bannerImpressions), next(r.coverSeconds), next(r.checkBreaches), next(r.remoteConfigThrottled);
 }
 
 int Refused(const PlacementStats& stats, const std::string& reason) {

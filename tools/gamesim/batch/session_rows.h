@@ -28,6 +28,9 @@ struct SessionRow {
     int bannerImpressions = 0;
     double coverSeconds = 0.0;  // real seconds from the app start until the loading cover closed
     int checkBreaches = 0;
+    // The remote configuration service throttled this app start's fetch, because the device
+    // had fetched less than the throttle time before; the game kept its cached values.
+    int remoteConfigThrottled = 0;
 
     double Revenue() const { return revenueInterstitial + revenueRewarded + revenueAppOpen + revenueBanner; }
     bool operator==(const SessionRow&) const = default;

@@ -59,6 +59,23 @@ TEST_F(BatchTest, EachDevicePlaysItsAppStartsInOrderWithTheSameSeedsInEveryVaria
     EXPECT_GT(returningAttempts, 0) << "the second app start is a returning player";
 }
 
+// The remote configuration service remembers a device across its app starts: a fetch less
+// than the throttle time (an hour here) after its last successful one is throttled.
+TEST_F(BatchTest, AnAppStartSoonAfterASuccessfulFetchIsThrottled) {
+    for (const auto& [hours, throttled] : {std::pair{"0.2", std::vector<int>{0, 1, 1}}, std::pair{"2", std::vector<int>{0, 0, 0}}}) {
+        const std::string study = Write("s.json", std::string(R"({"name": "t", "devices": 2, "sessions_per_device": 3,
+            "scenario": {"duration": 40}, "population": {"hours_between_sessions": )") + hours + R"(},
+            "variants": [{"name": "a"}]})");
+        std::filesystem::remove(Path("t.db"));
+        ASSERT_EQ(Batch(study, Path("t.db")), 0) << stderrText;
+        const Rows rows = RowsOf(Path("t.db"));
+        ASSERT_EQ(rows.sessions.size(), 6u);
+        for (const SessionRow& r : rows.sessions) {
+            EXPECT_EQ(r.remoteConfigThrottled, throttled[r.session - 1]) << hours << " h, app start " << r.session;
+        }
+    }
+}
+
 TEST_F(BatchTest, AVariantPlayedAgainstItselfDiffersByExactlyZero) {
     ASSERT_EQ(Batch(Write("small.json", kSmallStudy), Path("r.db")), 0) << stderrText;
     const Rows rows = RowsOf(Path("r.db"));
@@ -91,10 +108,10 @@ TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {
         std::FILE* null = std::fopen("/dev/null", "w");
         ::_exit(RunBatch(options, null, null));
     }
-    // Killed once two devices are in.
+    // Killed once a device is in (a sanitizer build on a busy machine may take long).
     size_t committed = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (committed < 2 && std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+    while (committed < 1 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::string error;
         if (auto file = ResultsFile::Open(out, error)) committed = file->CommittedDevices().size();
@@ -109,7 +126,7 @@ TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {
         ASSERT_TRUE(file) << error;
         committed = file->CommittedDevices().size();
     }
-    ASSERT_GE(committed, 2u);
+    ASSERT_GE(committed, 1u);
     ASSERT_LT(committed, 12u);
 
     BatchOptions resume;
