@@ -2,6 +2,11 @@
 // What the picture tests share: shipped scenarios played into a trace, the trace written and
 // read back, and a small results file.
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
