@@ -8,17 +8,17 @@
 
 namespace {
 
-struct Run {
+struct ReportRun {
     int code = 0;
     std::string out, err;
 };
 
-Run Report(const gamesim::report::ReportOptions& options) {
+ReportRun Report(const gamesim::report::ReportOptions& options) {
     char *out = nullptr, *err = nullptr;
     size_t outSize = 0, errSize = 0;
     std::FILE* o = open_memstream(&out, &outSize);
     std::FILE* e = open_memstream(&err, &errSize);
-    Run run;
+    ReportRun run;
     run.code = gamesim::report::RunReport(options, o, e);
     std::fclose(o);
     std::fclose(e);
@@ -46,7 +46,7 @@ TEST(ReportCommand, FilesThatCannotBeUsedAreRefusedWithOneLine) {
         {results, (dir / "p.json").string(), results + " is a study's results file: --perfetto draws a session's trace"},
     };
     for (const Case& c : cases) {
-        const Run run = Report({c.path, page, c.perfetto, true});
+        const ReportRun run = Report({c.path, page, c.perfetto, true});
         EXPECT_EQ(run.code, 2) << c.path;
         EXPECT_EQ(run.err, "gamesim: " + c.error + "\n");
         EXPECT_FALSE(std::filesystem::exists(page));
@@ -58,7 +58,7 @@ TEST(ReportCommand, AResultsFileGivesItsSummaryAndItsPage) {
     const auto dir = report_test::TempDir("command_study");
     const std::string results = (dir / "r.db").string(), page = (dir / "p.html").string();
     ASSERT_NO_FATAL_FAILURE(report_test::WriteResults(results, 4));
-    const Run run = Report({results, page, "", false});
+    const ReportRun run = Report({results, page, "", false});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("== study \"two variants\""), std::string::npos) << run.out;
     EXPECT_NE(gamesim::report::ReadAll(page).find("var STUDY = "), std::string::npos);
