@@ -12,6 +12,7 @@
 
 #include "gamesim/batch/batch_command.h"
 #include "gamesim/option_checks.h"
+#include "gamesim/report/report_command.h"
 #include "gamesim/session_runner.h"
 
 namespace {
@@ -39,6 +40,8 @@ int Main(int argc, char** argv) {
         ->transform(CLI::CheckedTransformer(
             std::map<std::string, gamesim::JavaChoice>{{"stand-in", gamesim::JavaChoice::StandIn},
                                                        {"jvm", gamesim::JavaChoice::Jvm}}));
+    run->add_option("--html", options.htmlPath, "write the session page to this file (HTML, opens from disk)");
+    run->add_option("--perfetto", options.perfettoPath, "write the session as Chrome trace-event JSON (Perfetto UI, chrome://tracing)");
 
     gamesim::batch::BatchOptions study;
     auto* batch = app.add_subcommand("batch", "play a study: a population of devices under every variant, into a results file");
@@ -49,6 +52,7 @@ int Main(int argc, char** argv) {
     batch->add_flag("--resume", study.resume, "go on from the devices already in the results file");
     batch->add_flag("--force", study.force, "replace the results of this study that the file holds");
     batch->add_flag("--quiet", study.quiet, "print only the summary");
+    batch->add_option("--html", study.htmlPath, "write the study page to this file (HTML, opens from disk)");
     std::string mergeOut;
     std::vector<std::string> mergeShards;
     bool mergeForce = false;
@@ -59,12 +63,20 @@ int Main(int argc, char** argv) {
     std::string summaryPath;
     auto* summary = app.add_subcommand("summary", "print the summary of a results file");
     summary->add_option("results", summaryPath, "results file")->required();
+    gamesim::report::ReportOptions reportOptions;
+    auto* report = app.add_subcommand("report", "read back a session's trace or a study's results file: its summary and pictures");
+    report->add_option("file", reportOptions.path, "a trace (JSON Lines, from run --trace) or a results file (from batch)")->required();
+    report->add_option("--html", reportOptions.htmlPath, "write the session or study page to this file (HTML, opens from disk)");
+    report->add_option("--perfetto", reportOptions.perfettoPath, "a trace: write it as Chrome trace-event JSON");
+    report->add_flag("--quiet", reportOptions.quiet, "a trace: print only the summary");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // Help and --version print and end well; every usage error is exit code 2.
         return app.exit(e) == 0 ? 0 : 2;
     }
+
+    if (*report) return gamesim::report::RunReport(reportOptions, stdout, stderr);
 
     if (*batch) {
         study.progress = isatty(fileno(stderr)) != 0;

@@ -370,11 +370,13 @@ void SessionReport::Attach() {
 
 void SessionReport::AfterFrame(const LoadingView* cover) {
     const auto& clock = engine::Engine::Current().GetClock();
-    const double t = clock.GameTime(), rt = clock.RealTime();
     const bool gateOpen = MAXAdsManager::IsInstanceExisting() && MAXAdsManager::Instance().InterstitialGateOpen();
-    const bool showing = cover && cover->IsShowing() && cover->startLoading;
     const bool anyCover = cover && cover->IsShowing();
     std::lock_guard lock(mutex_);
+    FrameState(clock.GameTime(), clock.RealTime(), gateOpen, anyCover, anyCover && cover->startLoading);
+}
+
+void SessionReport::FrameState(double t, double rt, bool gateOpen, bool anyCover, bool startLoading) {
     if (gateOpen && !gateOpen_) {
         for (size_t i : waitingForGate_) {
             summary_.gateRefusals[i].reopenedAtT = t;
@@ -385,7 +387,7 @@ void SessionReport::AfterFrame(const LoadingView* cover) {
     gateOpen_ = gateOpen;
 
     // Only the start-up cover counts as "behind the loading cover"; the app-open one is the ad's.
-    coverShowing_ = showing;
+    coverShowing_ = anyCover && startLoading;
     if (anyCover != coverUp_) {
         coverUp_ = anyCover;
         if (anyCover) {
@@ -393,7 +395,7 @@ void SessionReport::AfterFrame(const LoadingView* cover) {
                 summary_.coverOpenedT = t;
                 summary_.coverOpenedRt = rt;
             }
-            Add(t, rt, "cover", cover->startLoading ? "loading cover opened (start-up)" : "loading cover opened (app-open ad)");
+            Add(t, rt, "cover", startLoading ? "loading cover opened (start-up)" : "loading cover opened (app-open ad)");
         } else {
             if (!summary_.coverClosedT) {
                 summary_.coverClosedT = t;
@@ -406,9 +408,41 @@ void SessionReport::AfterFrame(const LoadingView* cover) {
 
 void SessionReport::Finish(bool quitted, const std::vector<bool>& actionsRun, const std::vector<std::string>& tapTargets) {
     const auto& clock = engine::Engine::Current().GetClock();
+    const double endT = clock.GameTime(), endRt = clock.RealTime();
+    constexpr double kEpsilon = 1e-6;
+    const std::set<std::string> taps(tapTargets.begin(), tapTargets.end());
+    std::vector<std::string> unknownTaps;
+    std::vector<ActionNotRun> notRunList;
+    for (size_t i = 0; i < scenario_.actions.size(); ++i) {
+        const sim::ScenarioAction& a = scenario_.actions[i];
+        if (a.kind == sim::ScenarioAction::Kind::Tap && !taps.count(a.target)) {
+            unknownTaps.push_back(fmt::format("actions[{}] taps \"{}\", a button the game does not have", i, a.target));
+        }
+        if (i < actionsRun.size() && actionsRun[i]) continue;
+        ActionNotRun notRun;
+        notRun.index = i;
+        notRun.action = a.KindName();
+        notRun.target = a.TargetText();
+        notRun.when = a.atGame ? "at " + engine::TextForm::Number(*a.atGame) : "at_real " + engine::TextForm::Number(*a.atReal);
+        if (a.atGame && *a.atGame > endT + kEpsilon) {
+            notRun.why = fmt::format("game time reached only {:.3f} s by the end ({:.3f} real s)", endT, endRt);
+        } else if (a.atReal && *a.atReal > endRt + kEpsilon) {
+            notRun.why = fmt::format("the session ended at {:.3f} real s", endRt);
+        } else if (quitted) {
+            notRun.why = "the app quit first";
+        } else {
+            notRun.why = "it was due, but the screen stayed covered until the end";
+        }
+        notRunList.push_back(std::move(notRun));
+    }
+    End(endT, endRt, quitted, unknownTaps, notRunList);
+}
+
+void SessionReport::End(double t, double rt, bool quitted, const std::vector<std::string>& unknownTaps,
+                        const std::vector<ActionNotRun>& actionsNotRun) {
     std::lock_guard lock(mutex_);
-    summary_.endT = clock.GameTime();
-    summary_.endRt = clock.RealTime();
+    summary_.endT = t;
+    summary_.endRt = rt;
     summary_.quitted = quitted;
 
     const int open = interstitialRequests_ - interstitialAnswers_;
@@ -419,32 +453,11 @@ void SessionReport::Finish(bool quitted, const std::vector<bool>& actionsRun, co
     for (const auto& [format, shown] : onScreen_) {
         if (shown) Stats(format, lastRequested_[format]).onScreenAtEnd = true;
     }
-
-    constexpr double kEpsilon = 1e-6;
-    const std::set<std::string> taps(tapTargets.begin(), tapTargets.end());
-    for (size_t i = 0; i < scenario_.actions.size(); ++i) {
-        const sim::ScenarioAction& a = scenario_.actions[i];
-        const std::string name = a.KindName() + (a.TargetText().empty() ? "" : " " + a.TargetText());
-        if (a.kind == sim::ScenarioAction::Kind::Tap && !taps.count(a.target)) {
-            Breach(kKnownTaps, fmt::format("actions[{}] taps \"{}\", a button the game does not have", i, a.target));
-        }
-        if (i < actionsRun.size() && actionsRun[i]) continue;
-        ActionNotRun notRun;
-        notRun.index = i;
-        notRun.action = a.KindName();
-        notRun.target = a.TargetText();
-        notRun.when = a.atGame ? "at " + engine::TextForm::Number(*a.atGame) : "at_real " + engine::TextForm::Number(*a.atReal);
-        if (a.atGame && *a.atGame > summary_.endT + kEpsilon) {
-            notRun.why = fmt::format("game time reached only {:.3f} s by the end ({:.3f} real s)", summary_.endT, summary_.endRt);
-        } else if (a.atReal && *a.atReal > summary_.endRt + kEpsilon) {
-            notRun.why = fmt::format("the session ended at {:.3f} real s", summary_.endRt);
-        } else if (quitted) {
-            notRun.why = "the app quit first";
-        } else {
-            notRun.why = "it was due, but the screen stayed covered until the end";
-        }
-        Breach(kActionsRan, fmt::format("actions[{}] {} {} never ran: {}", i, name, notRun.when, notRun.why));
-        summary_.actionsNotRun.push_back(std::move(notRun));
+    for (const auto& tap : unknownTaps) Breach(kKnownTaps, tap);
+    for (const ActionNotRun& a : actionsNotRun) {
+        const std::string name = a.action + (a.target.empty() ? "" : " " + a.target);
+        Breach(kActionsRan, fmt::format("actions[{}] {} {} never ran: {}", a.index, name, a.when, a.why));
+        summary_.actionsNotRun.push_back(a);
     }
 
     // What the game decided, against what the SDKs really did (SessionChecks, finished first).
@@ -454,6 +467,42 @@ void SessionReport::Finish(bool quitted, const std::vector<bool>& actionsRun, co
     summary_.placements.clear();
     for (const auto& [format, placements] : ads_) {
         for (const auto& [placement, stats] : placements) summary_.placements.push_back(stats);
+    }
+}
+
+nlohmann::ordered_json SessionReport::EndRecordFields() const {
+    std::lock_guard lock(mutex_);
+    nlohmann::ordered_json unknownTaps = nlohmann::ordered_json::array();
+    for (const auto& tap : summary_.checks[kKnownTaps].failures) unknownTaps.push_back(tap);
+    nlohmann::ordered_json notRun = nlohmann::ordered_json::array();
+    for (const auto& a : summary_.actionsNotRun) {
+        notRun.push_back({{"index", a.index}, {"action", a.action}, {"target", a.target}, {"when", a.when}, {"why", a.why}});
+    }
+    return {{"unknown_taps", unknownTaps}, {"actions_not_run", notRun}};
+}
+
+void SessionReport::Replay(const sim::TraceRecord& record) {
+    // The "request" records the live report wrote are in the trace: read like the rest.
+    OnTraceRecord(record);
+    const auto& f = record.fields;
+    const std::string event = f.value("event", "");
+    if (record.kind == "cover") {
+        std::lock_guard lock(mutex_);
+        replayCoverStartUp_ = f.value("by", "") == "start-up";
+        FrameState(record.t, record.rt, gateOpen_, event == "opened", replayCoverStartUp_);
+    } else if (record.kind == "ad" && f.value("format", "") == "interstitial" && event == "gate") {
+        std::lock_guard lock(mutex_);
+        FrameState(record.t, record.rt, f.value("open", false), coverUp_, replayCoverStartUp_);
+    } else if (record.kind == "session") {
+        checks_.Finish(f.value("interstitial_on_screen", false));
+        std::vector<std::string> unknownTaps;
+        for (const auto& tap : f.value("unknown_taps", nlohmann::ordered_json::array())) unknownTaps.push_back(tap.get<std::string>());
+        std::vector<ActionNotRun> notRun;
+        for (const auto& a : f.value("actions_not_run", nlohmann::ordered_json::array())) {
+            notRun.push_back({a.value("index", size_t{0}), a.value("action", ""), a.value("target", ""), a.value("when", ""),
+                              a.value("why", "")});
+        }
+        End(record.t, record.rt, f.value("quitted", false), unknownTaps, notRun);
     }
 }
 

@@ -50,6 +50,15 @@ public:
     // actions were carried out, `tapTargets` what the scene lets a player tap.
     void Finish(bool quitted, const std::vector<bool>& actionsRun, const std::vector<std::string>& tapTargets);
 
+    // A report of a trace read back from its file, with no app running: fed every record in
+    // order (instead of Attach, AfterFrame and Finish), it reads the game's notices from the
+    // "request" records the live report wrote, the cover from the "cover" records, the gate
+    // from the "ad" gate records and the end of the session from the "session" record.
+    void Replay(const sim::TraceRecord& record);
+    // The end-of-session record's fields a replay needs to end the session as this one did:
+    // the taps of buttons the game lacks and the actions that never ran. After Finish.
+    nlohmann::ordered_json EndRecordFields() const;
+
     const std::vector<TimelineEntry>& Timeline() const { return timeline_; }
     // Complete once Finish has run.
     const SessionSummary& Summary() const { return summary_; }
@@ -72,6 +81,10 @@ public:
 
 private:
     enum Check { kClosedOnce, kOneReward, kOneFullScreen, kAdPaidParameters, kNoErrors, kActionsRan, kKnownTaps, kAdDecisions, kChecks };
+    // Under the lock: the interstitial gate and the cover as of a frame (or a replayed record).
+    void FrameState(double t, double rt, bool gateOpen, bool anyCover, bool startLoading);
+    void End(double t, double rt, bool quitted, const std::vector<std::string>& unknownTaps,
+             const std::vector<ActionNotRun>& actionsNotRun);
 
     void Add(double t, double rt, std::string category, std::string text, bool notable = false);
     void OnSdk(const sim::TraceRecord& record);
@@ -89,6 +102,7 @@ private:
     const sim::Scenario& scenario_;
     sim::Trace& trace_;
     SessionChecks checks_;
+    bool replayCoverStartUp_ = false;  // a replay: the cover that is up is the start-up one
     mutable std::mutex mutex_;
     std::vector<TimelineEntry> timeline_;
     std::map<std::string, std::map<std::string, PlacementSummary>> ads_;

@@ -6,6 +6,8 @@
 
 #include "ads/mediation/max_ads_manager.h"
 #include "gamesim/ad_decision_recorder.h"
+#include "gamesim/cover_recorder.h"
+#include "gamesim/report/report_command.h"
 #include "gamesim/session_scene.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "platform/engine/sqlite_key_value_store.h"
@@ -79,16 +81,31 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
         if (scenario.mediationSdkKey) MAXAdsManager::Settings().maxSdkKey = *scenario.mediationSdkKey;
         report.Attach();
         AdDecisionRecorder decisions(result->trace);
+        CoverRecorder cover(result->trace);
         std::unique_ptr<SessionScene> scene = SessionScene::Build(host);
+        cover.AfterFrame(scene->Cover());
         report.AfterFrame(scene->Cover());
         host.Run([&scene](const sim::ScenarioAction& action) { return scene->Perform(action); },
                  [&] {
                      decisions.AfterFrame();
+                     cover.AfterFrame(scene->Cover());
                      report.AfterFrame(scene->Cover());
                  },
                  [&scene] { return scene->Covered(); });
-        report.Checks().Finish(host.Mediation().IsOnScreen(sdk::FullScreenFormat::Interstitial));
+        const bool interstitialOnScreen = host.Mediation().IsOnScreen(sdk::FullScreenFormat::Interstitial);
+        result->trace.onRecord = nullptr;
+        report.Checks().Finish(interstitialOnScreen);
         report.Finish(host.Quitted(), host.ActionsRun(), scene->TapTargets());
+        // What a report read back from the trace needs to end the session as this one did.
+        nlohmann::ordered_json end = {{"event", "end"},
+                                      {"scenario", scenario.name},
+                                      {"seed", scenario.seed},
+                                      {"expect_errors", scenario.expectErrors},
+                                      {"session", session},
+                                      {"quitted", host.Quitted()},
+                                      {"interstitial_on_screen", interstitialOnScreen}};
+        end.update(report.EndRecordFields());
+        result->trace.Add("session", std::move(end));
         result->realSeconds = host.Engine().GetClock().RealTime();
     }
     result->trace.onRecord = nullptr;
@@ -120,6 +137,11 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
             std::fprintf(err, "gamesim: --java jvm: %s\n", vm.error.c_str());
             return 2;
         }
+    }
+
+    if (std::string error; !report::PicturesCanBeMade(options.htmlPath, error)) {
+        std::fprintf(err, "gamesim: %s\n", error.c_str());
+        return 2;
     }
 
     std::unique_ptr<engine::KeyValueStore> store;
@@ -155,6 +177,13 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
         traceFile.flush();
         if (!traceFile) {
             std::fprintf(err, "gamesim: %s: writing the trace failed\n", options.tracePath.c_str());
+            return 2;
+        }
+    }
+    if (!options.htmlPath.empty() || !options.perfettoPath.empty()) {
+        std::string error;
+        if (!report::WriteSessionPictures(result->trace.Records(), scenario.name, options.htmlPath, options.perfettoPath, error)) {
+            std::fprintf(err, "gamesim: %s\n", error.c_str());
             return 2;
         }
     }

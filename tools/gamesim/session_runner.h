@@ -29,6 +29,8 @@ struct RunOptions {
     bool strict = false;
     bool colour = false;
     JavaChoice java = JavaChoice::StandIn;
+    std::string htmlPath;      // the session page
+    std::string perfettoPath;  // the session as Chrome trace-event JSON
 };
 
 int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err);

@@ -14,6 +14,7 @@
 #include "gamesim/batch/study.h"
 #include "gamesim/batch/study_summary.h"
 #include "gamesim/batch/worker_pool.h"
+#include "gamesim/report/report_command.h"
 
 namespace gamesim::batch {
 
@@ -103,6 +104,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     if (!choice.shard) return Refuse(err, choice.error);
     const Shard& shard = *choice.shard;
     if (options.jobs && *options.jobs < 1) return Refuse(err, "--jobs: expected 1 or more");
+    if (std::string error; !report::PicturesCanBeMade(options.htmlPath, error)) return Refuse(err, error);
     if (!shard.from.empty()) std::fprintf(err, "gamesim: shard %d/%d, from %s\n", shard.index, shard.count, shard.from.c_str());
 
     const std::string outPath = options.outPath.empty() ? DefaultOutPath(options, study, shard) : options.outPath;
@@ -136,6 +138,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     }
     PrintSummary(*file, out);
     if (!options.quiet) std::fprintf(err, "gamesim: results in %s\n", outPath.c_str());
+    if (!options.htmlPath.empty() && !report::WriteStudyPage(*file, options.htmlPath, error)) return Refuse(err, error);
     return 0;
 }
 

@@ -20,6 +20,7 @@ struct BatchOptions {
     bool force = false;
     bool quiet = false;
     bool progress = false;  // standard error is a terminal
+    std::string htmlPath;   // the study page, once the batch is done
 };
 
 int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err);

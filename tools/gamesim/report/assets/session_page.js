@@ -1,0 +1,145 @@
+// Draws a session's lanes from SESSION (written by gamesim): real seconds across, game
+// seconds on a second axis where the two clocks part, one row per lane, zoom and pan on
+// the time axis, and every mark's trace records on hover.
+(function () {
+  "use strict";
+  var started = performance.now();
+  var root = document.getElementById("timeline");
+  var S = SESSION;
+  var laneHeight = 18, gap = 4, left = 190, right = 24, top = 34;
+  var width = Math.max(900, root.clientWidth || 1200);
+  var inner = width - left - right;
+
+  // Lanes that hold nothing are left out, but the full-screen ads always show.
+  var used = {};
+  S.marks.forEach(function (m) { used[m.l] = true; });
+  S.breaches.forEach(function (b) { used[b.lane] = true; });
+  var lanes = S.lanes.filter(function (l) { return used[l.id] || l.id.indexOf("ad:") === 0 || l.id === "cover"; });
+  var row = {};
+  lanes.forEach(function (l, i) { row[l.id] = i; });
+  var height = lanes.length * (laneHeight + gap);
+  var gameAxisAt = top + height + 26;
+  var differ = S.clock.some(function (p) { return Math.abs(p[0] - p[1]) > 1e-6; });
+  var total = gameAxisAt + (differ ? 30 : 4);
+
+  var x = d3.scale.linear().domain([0, Math.max(S.end, 1)]).range([0, inner]);
+  var svg = d3.select(root).append("svg").attr("class", "chart").attr("width", width).attr("height", total);
+  svg.append("defs").append("clipPath").attr("id", "lanes-clip")
+    .append("rect").attr("width", inner).attr("height", height + 2).attr("y", -1);
+
+  var names = svg.append("g").attr("transform", "translate(0," + top + ")");
+  var lastGroup = null;
+  lanes.forEach(function (l, i) {
+    var y = i * (laneHeight + gap);
+    if (l.group !== lastGroup) {
+      names.append("text").attr("class", "group-name").attr("x", 4).attr("y", y + 12).text(l.group);
+      lastGroup = l.group;
+    }
+    names.append("text").attr("class", "lane-name").attr("x", left - 8).attr("y", y + 13)
+      .attr("text-anchor", "end").attr("data-lane", l.id).text(l.name);
+  });
+
+  var plot = svg.append("g").attr("transform", "translate(" + left + "," + top + ")");
+  plot.selectAll("rect.lane-bg").data(lanes).enter().append("rect")
+    .attr("class", function (l, i) { return "lane-bg" + (i % 2 ? " odd" : ""); })
+    .attr("y", function (l, i) { return i * (laneHeight + gap) - gap / 2; })
+    .attr("width", inner).attr("height", laneHeight + gap);
+  var axisG = plot.append("g").attr("class", "axis real").attr("transform", "translate(0," + (height + 2) + ")");
+  svg.append("text").attr("x", left - 8).attr("y", top + height + 16).attr("text-anchor", "end").text("real s");
+  var gameG = null;
+  if (differ) {
+    gameG = plot.append("g").attr("class", "axis game").attr("transform", "translate(0," + (gameAxisAt - top) + ")");
+    svg.append("text").attr("x", left - 8).attr("y", gameAxisAt + 14).attr("text-anchor", "end").attr("fill", "#7b5ea7").text("game s");
+  }
+  var body = plot.append("g").attr("clip-path", "url(#lanes-clip)");
+
+  var spans = S.marks.filter(function (m) { return m.s; });
+  var ticks = S.marks.filter(function (m) { return !m.s; });
+  function laneY(id) { return row[id] * (laneHeight + gap); }
+  var spanSel = body.selectAll("rect.mark").data(spans).enter().append("rect")
+    .attr("class", "mark span").attr("data-lane", function (m) { return m.l; })
+    .attr("data-type", function (m) { return m.k; })
+    .attr("y", function (m) { return laneY(m.l) + (m.k === "expanded" ? laneHeight * 0.25 : 0); })
+    .attr("height", function (m) { return m.k === "expanded" ? laneHeight * 0.5 : laneHeight; });
+  var tickSel = body.selectAll("line.mark").data(ticks).enter().append("line")
+    .attr("class", "mark tick").attr("data-lane", function (m) { return m.l; })
+    .attr("data-type", function (m) { return m.k; })
+    .attr("y1", function (m) { return laneY(m.l) + 1; })
+    .attr("y2", function (m) { return laneY(m.l) + laneHeight - 1; });
+  var breachLines = body.selectAll("line.breach-line").data(S.breaches).enter().append("line")
+    .attr("class", "breach-line").attr("y1", 0).attr("y2", height);
+  var breachSel = body.selectAll("path.breach").data(S.breaches).enter().append("path")
+    .attr("class", "mark breach").attr("data-lane", function (b) { return b.lane; }).attr("data-type", "breach")
+    .attr("d", "M0,-6L6,0L0,6L-6,0Z");
+
+  // Game seconds at the real seconds where their pace changes: a polylinear scale, with the
+  // stretches where game time stands still left out of its domain.
+  function gameScale() {
+    var dom = [], ran = [];
+    S.clock.forEach(function (p) {
+      if (dom.length && p[1] <= dom[dom.length - 1]) return;
+      dom.push(p[1]); ran.push(x(p[0]));
+    });
+    if (dom.length < 2) { dom = [0, 1]; ran = [x(0), x(1)]; }
+    return d3.scale.linear().domain(dom).range(ran);
+  }
+
+  var xAxis = d3.svg.axis().scale(x).orient("bottom").ticks(Math.floor(inner / 80));
+  function draw() {
+    spanSel.attr("x", function (m) { return x(m.b); })
+      .attr("width", function (m) { return Math.max(1.5, x(m.e) - x(m.b)); });
+    tickSel.attr("x1", function (m) { return x(m.b); }).attr("x2", function (m) { return x(m.b); });
+    breachLines.attr("x1", function (b) { return x(b.at); }).attr("x2", function (b) { return x(b.at); });
+    breachSel.attr("transform", function (b) { return "translate(" + x(b.at) + "," + (laneY(b.lane) + laneHeight / 2) + ")"; });
+    axisG.call(xAxis);
+    if (gameG) {
+      var g = gameScale();
+      var visible = x.domain();
+      var ticksAt = d3.scale.linear().domain([g.invert(0), g.invert(inner)]).ticks(Math.floor(inner / 80))
+        .filter(function (v) { var px = g(v); return px >= 0 && px <= inner; });
+      gameG.call(d3.svg.axis().scale(g).orient("bottom").tickValues(ticksAt));
+      gameG.select("path").attr("d", "M0,0H" + inner);
+      void visible;
+    }
+  }
+
+  var zoom = d3.behavior.zoom().x(x).scaleExtent([1, 2000]).on("zoom", function () {
+    // Keep the session inside the view.
+    var d = x.domain(), span = d[1] - d[0], end = Math.max(S.end, 1);
+    if (d[0] < 0) x.domain([0, span]);
+    else if (d[1] > end) x.domain([end - span, end]);
+    zoom.x(x);
+    draw();
+  });
+  svg.append("rect").attr("x", left).attr("y", top + height).attr("width", inner).attr("height", total - top - height)
+    .attr("fill", "transparent").style("cursor", "ew-resize").call(zoom);
+  plot.call(zoom);
+
+  // Hover: the mark's words and its trace records.
+  var tip = d3.select("#tooltip");
+  function show(words, recs) {
+    var text = "<b></b>";
+    tip.html(text).select("b").text(words);
+    (recs || []).forEach(function (r) {
+      if (S.records[r] !== undefined) tip.append("div").text(JSON.stringify(S.records[r]));
+    });
+    tip.style("display", "block");
+  }
+  function move() {
+    var e = d3.event, w = tip.node().offsetWidth;
+    tip.style("left", Math.min(e.clientX + 14, window.innerWidth - w - 8) + "px").style("top", (e.clientY + 14) + "px");
+  }
+  function hide() { tip.style("display", "none"); }
+  function when(m) {
+    return m.s ? m.b.toFixed(3) + " - " + m.e.toFixed(3) + " real s: " : m.b.toFixed(3) + " real s: ";
+  }
+  spanSel.on("mouseover", function (m) { show(when(m) + m.t, m.r); }).on("mousemove", move).on("mouseout", hide);
+  tickSel.on("mouseover", function (m) { show(when(m) + m.t, m.r); }).on("mousemove", move).on("mouseout", hide);
+  breachSel.on("mouseover", function (b) { show(b.at.toFixed(3) + " real s: check failed: " + b.text, b.record === null ? [] : [b.record]); })
+    .on("mousemove", move).on("mouseout", hide);
+
+  draw();
+  root.setAttribute("data-marks", S.marks.length);
+  root.setAttribute("data-render-ms", (performance.now() - started).toFixed(1));
+  root.setAttribute("data-status", "rendered");
+})();

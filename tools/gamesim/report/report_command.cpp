@@ -1,0 +1,83 @@
+#include "gamesim/report/report_command.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "gamesim/batch/study_summary.h"
+#include "gamesim/report/page_html.h"
+#include "gamesim/report/perfetto_trace.h"
+#include "gamesim/report/session_page.h"
+#include "gamesim/report/session_replay.h"
+#include "gamesim/report/study_page.h"
+#include "gamesim/report/trace_file.h"
+
+namespace gamesim::report {
+
+namespace {
+
+int Refuse(std::FILE* err, const std::string& text) {
+    std::fprintf(err, "gamesim: %s\n", text.c_str());
+    return 2;
+}
+
+bool IsSqlite(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[16] = {};
+    in.read(head, sizeof head);
+    return in.gcount() == sizeof head && std::string(head, sizeof head) == std::string("SQLite format 3\0", 16);
+}
+
+int ReportStudy(const ReportOptions& options, std::FILE* out, std::FILE* err) {
+    if (!options.perfettoPath.empty()) return Refuse(err, options.path + " is a study's results file: --perfetto draws a session's trace");
+    std::string error;
+    auto file = batch::ResultsFile::Open(options.path, error);
+    if (!file) return Refuse(err, error);
+    std::fputs(batch::StudySummary(file->Info(), file->Sessions()).c_str(), out);
+    if (!options.htmlPath.empty() && !WriteStudyPage(*file, options.htmlPath, error)) return Refuse(err, error);
+    return 0;
+}
+
+int ReportSession(const ReportOptions& options, std::FILE* out, std::FILE* err) {
+    const TraceFile trace = ReadTraceFile(options.path);
+    if (!trace) return Refuse(err, trace.error);
+    const std::string name = std::filesystem::path(options.path).stem().string();
+    const auto replay = ReplaySession(trace.records, name);
+    if (!replay->complete) {
+        std::fprintf(err, "gamesim: %s: no end-of-session record (cut short, or an older trace): the summary may be incomplete\n",
+                     options.path.c_str());
+    }
+    if (!options.quiet) replay->report->PrintTimeline(out, false);
+    replay->report->PrintSummary(out, false);
+    std::string error;
+    if (!WriteSessionPictures(trace.records, name, options.htmlPath, options.perfettoPath, error)) return Refuse(err, error);
+    return 0;
+}
+
+}  // namespace
+
+int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(options.path, ec)) return Refuse(err, options.path + ": no such file");
+    return IsSqlite(options.path) ? ReportStudy(options, out, err) : ReportSession(options, out, err);
+}
+
+bool PicturesCanBeMade(const std::string& htmlPath, std::string& error) {
+    return htmlPath.empty() || !ReadD3(error).empty();
+}
+
+bool WriteSessionPictures(const std::vector<sim::TraceRecord>& records, const std::string& name, const std::string& htmlPath,
+                          const std::string& perfettoPath, std::string& error) {
+    if (!htmlPath.empty()) {
+        const std::string page = SessionPage(records, name, error);
+        if (page.empty() || !WriteTextFile(htmlPath, page, error)) return false;
+    }
+    if (!perfettoPath.empty() && !WriteTextFile(perfettoPath, PerfettoTrace(records, name).dump() + "\n", error)) return false;
+    return true;
+}
+
+bool WriteStudyPage(const batch::ResultsFile& file, const std::string& htmlPath, std::string& error) {
+    const std::string page = StudyPage(file, error);
+    return !page.empty() && WriteTextFile(htmlPath, page, error);
+}
+
+}  // namespace gamesim::report
