@@ -3,6 +3,7 @@
 // helpers that take the mediation manager through its start-up.
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,10 +52,11 @@ protected:
     size_t ShowCount(Format format) const { return mediation.Calls("ShowAd", format).size(); }
 
     // Asks for an interstitial: the reason when it came at once, nothing when a show began.
+    // The closed action of a show runs later, when the ad goes: it holds its own answer.
     std::optional<InterAdCloseReason> RequestInterstitial() {
-        std::optional<InterAdCloseReason> answer;
-        Manager().ShowInterstitialAd("test", [&answer](InterAdCloseReason r) { answer = r; });
-        return answer;
+        auto answer = std::make_shared<std::optional<InterAdCloseReason>>();
+        Manager().ShowInterstitialAd("test", [answer](InterAdCloseReason r) { *answer = r; });
+        return *answer;
     }
 
     // Hub events and SDK calls (not the ready queries) in the order they happened:
