@@ -17,6 +17,7 @@
 #include "platform/engine/device.h"
 #include "platform/engine/sqlite_key_value_store.h"
 #include "sim/trace/valid_utf8.h"
+#include "support/read_and_close.h"
 
 namespace fs = std::filesystem;
 
@@ -47,18 +48,9 @@ protected:
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
         const int code = gamesim::RunSession(options, out, err);
-        stdoutText = Slurp(out);
-        stderrText = Slurp(err);
+        stdoutText = ReadAndClose(out);
+        stderrText = ReadAndClose(err);
         return code;
-    }
-    static std::string Slurp(std::FILE* f) {
-        std::rewind(f);
-        std::string text;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-        std::fclose(f);
-        return text;
     }
 
     fs::path dir;

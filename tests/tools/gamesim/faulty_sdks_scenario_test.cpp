@@ -13,6 +13,7 @@
 #include "gamesim/session_runner.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "sim/scenario/scenario.h"
+#include "support/read_and_close.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ StrictRun RunStrict(const std::string& scenarioPath) {
     std::FILE* err = std::tmpfile();
     StrictRun run;
     run.code = gamesim::RunSession(options, out, err);
-    std::rewind(out);
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) run.out.append(buffer, n);
-    std::fclose(out);
+    run.out = ReadAndClose(out);
     std::fclose(err);
     return run;
 }

@@ -12,6 +12,7 @@
 #include "gamesim/session_runner.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "sim/scenario/scenario.h"
+#include "support/read_and_close.h"
 
 namespace {
 
@@ -86,13 +87,7 @@ std::unique_ptr<gamesim::SessionResult> Play(const std::string& text) {
 std::string SummaryText(const gamesim::SessionReport& report) {
     std::FILE* f = std::tmpfile();
     report.PrintSummary(f, false);
-    std::rewind(f);
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-    return text;
+    return ReadAndClose(f);
 }
 
 std::string Refusals(const std::map<std::string, int>& refusals) {

@@ -12,6 +12,7 @@
 
 #include "gamesim/batch/batch_command.h"
 #include "gamesim/batch/results_file.h"
+#include "support/read_and_close.h"
 
 namespace gamesim::batch::testing {
 
@@ -56,8 +57,8 @@ protected:
         std::FILE* out = std::tmpfile();
         std::FILE* err = std::tmpfile();
         const int code = command(out, err);
-        stdoutText = Slurp(out);
-        stderrText = Slurp(err);
+        stdoutText = ReadAndClose(out);
+        stderrText = ReadAndClose(err);
         return code;
     }
     int Batch(BatchOptions options) {
@@ -90,15 +91,6 @@ protected:
         return {file->Sessions(), file->Placements()};
     }
 
-    static std::string Slurp(std::FILE* f) {
-        std::rewind(f);
-        std::string text;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-        std::fclose(f);
-        return text;
-    }
 
     std::filesystem::path dir;
     std::string stdoutText, stderrText;
