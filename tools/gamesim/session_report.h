@@ -99,7 +99,7 @@ private:
     void Request(const std::string& format, const std::string& placement, const std::string& event,
                  const std::string& reason = "");
 
-    const sim::Scenario& scenario_;
+    const sim::Scenario scenario_;  // its own copy: a caller's scenario may go before the report
     sim::Trace& trace_;
     SessionChecks checks_;
     bool replayCoverStartUp_ = false;  // a replay: the cover that is up is the start-up one
