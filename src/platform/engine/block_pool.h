@@ -1,8 +1,15 @@
 #pragma once
 // Free lists of small memory blocks by size class, one set per thread, so that things the
-// game makes and drops all the time (routine frames, tweens) reuse their memory instead of
-// going to the heap every time. A block may be given back on another thread than the one
-// that took it: it simply joins that thread's lists.
+// game makes and drops all the time (scene objects, components, their lifetimes, routine
+// frames, tweens) reuse their memory instead of going to the heap every time.
+//
+// New blocks are cut one after another from larger slabs, so things made one after another
+// lie side by side in memory, as the frame's walks visit them. A block may be given back on
+// another thread than the one that took it: it simply joins that thread's lists. When a
+// thread ends, its free blocks go to a shared depot that the other threads draw from; slabs
+// are never handed back to the heap.
+//
+// Under AddressSanitizer a free block is poisoned, so a use after free is still reported.
 
 #include <cstddef>
 #include <memory>
@@ -26,6 +33,25 @@ struct BlockPoolAllocator {
     void deallocate(T* p, std::size_t n) noexcept { BlockPool::Give(p, n * sizeof(T)); }
     template <class U>
     bool operator==(const BlockPoolAllocator<U>&) const { return true; }
+};
+
+// Class-level allocation through the pool, for a base class whose subclasses are made and
+// dropped often. Over-aligned subclasses go to the heap with their alignment. Under
+// AddressSanitizer they all do: a pool hands a freed block out again at once, and the
+// sanitizer's own heap keeps it unused for a while, so a dangling pointer to an object
+// is found even when more objects were made since.
+struct PooledAllocation {
+#if defined(__SANITIZE_ADDRESS__)
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { ::operator delete(block, size); }
+#else
+    static void* operator new(std::size_t size) { return BlockPool::Take(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { BlockPool::Give(block, size); }
+#endif
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* block, std::size_t size, std::align_val_t align) noexcept {
+        ::operator delete(block, size, align);
+    }
 };
 
 }  // namespace engine

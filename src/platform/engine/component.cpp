@@ -14,7 +14,7 @@ const std::string& Component::GetName() const { return object_->GetName(); }
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    if (destroyPending_ || !object_->ActiveInHierarchy()) return;
+    if (flags_.destroyPending || !object_->ActiveInHierarchy()) return;
     if (enabled) {
         object_->CreateAndEnable(*this);
     } else {
@@ -22,7 +22,7 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-bool Component::IsActiveAndEnabled() const { return enabled_ && !destroyPending_ && object_->ActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const { return enabled_ && !flags_.destroyPending && object_->ActiveInHierarchy(); }
 
 RoutineHandle Component::StartRoutine(Routine routine) { return object_->GetEngine().StartRoutine(*this, std::move(routine)); }
 

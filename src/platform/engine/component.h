@@ -2,6 +2,7 @@
 // A behaviour attached to a scene object. The engine calls the lifecycle hooks below; see
 // engine.h for their order within a frame.
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,15 +52,26 @@ private:
     friend class SceneObject;
     friend class Engine;
 
+    // What the update step asks of every component, side by side so that it reads them as
+    // one word (and first, so that they fill the space the base class leaves at its end).
+    struct Flags {
+        bool started = false;
+        bool live = false;  // OnEnable has run and OnDisable not yet
+        bool destroyPending = false;
+        bool objectLeaving = false;  // its object was marked for destruction before this frame's updates
+    };
+    // Started, live, not being destroyed and its object not leaving: OnUpdate runs.
+    bool Updates() const {
+        static constexpr auto kUpdates = std::bit_cast<uint32_t>(Flags{true, true, false, false});
+        return std::bit_cast<uint32_t>(flags_) == kUpdates;
+    }
+
+    Flags flags_;
     SceneObject* object_ = nullptr;
     uint64_t order_ = 0;  // when it was added, across the whole run
     bool enabled_ = true;
     bool created_ = false;
-    bool started_ = false;
-    bool live_ = false;  // OnEnable has run and OnDisable not yet
-    bool destroyPending_ = false;
     bool destroyed_ = false;    // OnDestroy has run (or was skipped): only the memory is left
-    bool objectLeaving_ = false;  // its object was marked for destruction before this frame's updates
     bool waitsToStart_ = false;  // in the engine's list of components to start
     bool listedForUpdate_ = false;  // in the engine's update list (or joining it)
     // The routines this component started and that have not been cleared away yet.

@@ -109,12 +109,12 @@ void Engine::ForEachLiveComponent(F f) {
     for (const auto& o : objects_) {
         if (o->destroyPending_ || !o->ActiveInHierarchy()) continue;
         for (const auto& c : o->components_) {
-            if (c->live_ && !c->destroyPending_) live.emplace_back(c.get());
+            if (c->flags_.live && !c->flags_.destroyPending) live.emplace_back(c.get());
         }
     }
     for (const auto& ref : live) {
         Component* c = ref.Get();
-        if (c && c->live_ && !c->destroyPending_ && c->object_->ActiveInHierarchy()) f(*c);
+        if (c && c->flags_.live && !c->flags_.destroyPending && c->object_->ActiveInHierarchy()) f(*c);
     }
 }
 
@@ -140,8 +140,8 @@ void Engine::StartPending() {
     for (startCursor_ = 0; startCursor_ < startBatch_.size(); ++startCursor_) {
         Component* c = startBatch_[startCursor_];
         c->waitsToStart_ = false;
-        if (c->started_ || c->destroyPending_ || !c->live_) continue;
-        c->started_ = true;
+        if (c->flags_.started || c->flags_.destroyPending || !c->flags_.live) continue;
+        c->flags_.started = true;
         c->OnStart();
     }
     starting_ = false;
@@ -156,14 +156,18 @@ void Engine::UpdateComponents() {
     // active in the hierarchy: deactivation disables every component before it returns.)
     SyncUpdateList();
     for (SceneObject* o : pendingObjects_) {
-        for (const auto& c : o->components_) c->objectLeaving_ = true;
+        for (const auto& c : o->components_) c->flags_.objectLeaving = true;
     }
+    // Nothing changes the list until the destruction step, so the walk keeps its own copy
+    // of where it is: an update the compiler cannot see into does not make it read the
+    // list's address again, which would lengthen each call's wait for its target.
+    Component* const* const list = updateList_.data();
     const size_t count = updateList_.size();
     for (size_t i = 0; i < count; ++i) {
-        // Components lie apart in memory: ask for one a few places ahead while this one runs.
-        if (i + kPrefetchAhead < count) __builtin_prefetch(updateList_[i + kPrefetchAhead]);
-        Component* c = updateList_[i];
-        if (c->started_ && c->live_ && !c->destroyPending_ && !c->objectLeaving_) c->OnUpdate();
+        // Components of different sizes lie apart: ask for one a few places ahead.
+        if (i + kPrefetchAhead < count) __builtin_prefetch(list[i + kPrefetchAhead]);
+        Component* c = list[i];
+        if (c->Updates()) c->OnUpdate();
     }
 }
 
@@ -178,7 +182,7 @@ void Engine::BecameLive(Component& c) {
         c.listedForUpdate_ = true;
         updateJoining_.push_back(&c);
     }
-    if (c.started_ || c.waitsToStart_) return;
+    if (c.flags_.started || c.waitsToStart_) return;
     c.waitsToStart_ = true;
     if (starting_ && c.order_ < startBatchBefore_ && startBatch_[startCursor_]->order_ < c.order_) {
         InsertSorted(startBatch_, startCursor_ + 1, &c, AddedEarlier);
@@ -189,7 +193,7 @@ void Engine::BecameLive(Component& c) {
 
 void Engine::SyncUpdateList() {
     const auto leaves = [](Component* c) {
-        if (c->live_) return false;
+        if (c->flags_.live) return false;
         c->listedForUpdate_ = false;
         return true;
     };
@@ -232,7 +236,7 @@ void Engine::BuildIndex(size_t slot, bool (*matches)(const Component&)) const {
 RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
     auto frame = routine.Release();
     if (!frame) return {};
-    if (owner.destroyPending_ || !owner.object_->activeInHierarchy_) {
+    if (owner.flags_.destroyPending || !owner.object_->activeInHierarchy_) {
         Log::Error("Routine couldn't be started because the object '" + owner.GetName() + "' is inactive.", &owner);
         frame.destroy();
         return {};
@@ -295,13 +299,13 @@ void Engine::StopRoutinesOf(const Component& owner) {
 }
 
 inline void Engine::Resume(RoutineState& state) {
-    if (!state.handle || state.stopped || state.finished) return;
     state.running = true;
     state.wait = WaitKind::None;
+    state.waitFrame = clock_.FrameCount();  // the frame any wait the body begins starts in
     state.handle.resume();
     state.running = false;
-    if (state.error) [[unlikely]] ReportRoutineError(state);
-    if (state.finished || state.stopped) {
+    if (state.finished || state.stopped) [[unlikely]] {
+        if (state.error) ReportRoutineError(state);  // an exception ends the routine
         routinesEnded_ = true;
         state.Destroy();
     }
@@ -323,7 +327,9 @@ inline bool Engine::WaitIsOver(const RoutineState& state) const {
         case WaitKind::GameSeconds: return clock_.GameTime() - state.waitStart + kTimeEpsilon >= state.waitSeconds;
         case WaitKind::RealSeconds: return clock_.RealTime() - state.waitStart + kTimeEpsilon >= state.waitSeconds;
         case WaitKind::NextFrame: return true;
-        case WaitKind::Until: return state.condition && state.condition();
+        // The condition is the game's code: it may stop the routine it belongs to.
+        case WaitKind::Until:
+            return state.condition && state.condition() && state.handle && !state.stopped && !state.finished;
         case WaitKind::None: return false;
     }
     return false;
@@ -370,6 +376,7 @@ void Engine::Release(RoutineState& state) {
     state.ownerLeaving = false;
     state.wait = WaitKind::None;
     state.condition = nullptr;
+    state.hasCondition = false;
     state.stopped = state.finished = false;
     state.error = nullptr;
     state.serial = 0;
@@ -421,8 +428,8 @@ void Engine::Destroy(SceneObject& object) { MarkForDestruction(object); }
 
 void Engine::Destroy(Component& component) {
     // A component of an object on its way out goes with its object.
-    if (!component.destroyPending_ && !component.object_->destroyPending_) pendingComponents_.push_back(&component);
-    component.destroyPending_ = true;
+    if (!component.flags_.destroyPending && !component.object_->destroyPending_) pendingComponents_.push_back(&component);
+    component.flags_.destroyPending = true;
     for (RoutineState* r = component.firstRoutine_; r; r = r->nextOfOwner) r->ownerLeaving = true;
     destructionsPending_ = true;
 }
@@ -501,7 +508,7 @@ void Engine::RunDestructions() {
             // By index: a hook may add a component to the object, which goes too.
             for (size_t i = 0; i < o->components_.size(); ++i) {
                 Component& c = *o->components_[i];
-                c.destroyPending_ = true;
+                c.flags_.destroyPending = true;
                 DestroyNow(c);
             }
             o->MarkDead();

@@ -167,7 +167,7 @@ private:
     }
     void BuildIndex(size_t slot, bool (*matches)(const Component&)) const;
     static bool Findable(const Component& c) {
-        return !c.object_->destroyPending_ && c.object_->activeInHierarchy_ && !c.destroyPending_ && c.enabled_;
+        return !c.object_->destroyPending_ && c.object_->activeInHierarchy_ && !c.flags_.destroyPending && c.enabled_;
     }
     // Scene object and component bookkeeping, called by SceneObject.
     uint64_t NextObjectOrder() { return ++lastObjectOrder_; }

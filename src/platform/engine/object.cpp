@@ -6,7 +6,7 @@ namespace {
 std::atomic<int> lastInstanceId{0};
 }
 
-Object::Object() : life_(std::make_shared<Lifetime>()), instanceId_(++lastInstanceId) {}
+Object::Object() : life_(std::allocate_shared<Lifetime>(BlockPoolAllocator<Lifetime>{})), instanceId_(++lastInstanceId) {}
 
 Object::~Object() { MarkDead(); }
 

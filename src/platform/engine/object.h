@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/block_pool.h"
+
 namespace engine {
 
 // Shared between an object and every Ref to it. `alive` turns false when the engine destroys
@@ -14,7 +16,9 @@ struct Lifetime {
     std::atomic<bool> alive{true};
 };
 
-class Object {
+// Scene objects and components come from the block pool: a scene made in one go lies in
+// memory in the order the frame visits it.
+class Object : public PooledAllocation {
 public:
     Object();
     virtual ~Object();

@@ -28,7 +28,7 @@ namespace engine {
 
 class Component;
 
-enum class WaitKind { None, GameSeconds, RealSeconds, NextFrame, Until };
+enum class WaitKind : uint8_t { None, GameSeconds, RealSeconds, NextFrame, Until };
 
 // Scheduler-side record of one routine. The engine keeps these in a pool and reuses them;
 // `serial` changes with every use, so a handle to an ended routine never finds a new one.
@@ -40,6 +40,7 @@ struct alignas(64) RoutineState {
     bool stopped = false;
     bool finished = false;
     bool ownerLeaving = false;  // the owner is marked for destruction: no more resumes
+    bool hasCondition = false;  // `condition` holds one (read here, not in its own line)
     double waitStart = 0.0;
     double waitSeconds = 0.0;
     int64_t waitFrame = 0;
@@ -108,14 +109,20 @@ template <class P>
 RoutineState& StateOf(std::coroutine_handle<P> h) {
     return *h.promise().state;
 }
-// Inline: every resume ends in one.
-inline void BeginWait(RoutineState& state, WaitKind kind, double seconds) {
-    const Clock& clock = *state.clock;
+// Inline: every resume ends in one. The engine has already noted the frame the wait
+// begins in (`waitFrame`), as it resumes a routine only within a frame.
+inline void BeginWait(RoutineState& state, WaitKind kind) {
     state.wait = kind;
+    if (state.hasCondition) [[unlikely]] {
+        state.hasCondition = false;
+        state.condition = nullptr;
+    }
+}
+inline void BeginTimedWait(RoutineState& state, WaitKind kind, double seconds) {
+    const Clock& clock = *state.clock;
+    BeginWait(state, kind);
     state.waitSeconds = seconds;
-    state.waitFrame = clock.FrameCount();
     state.waitStart = kind == WaitKind::RealSeconds ? clock.RealTime() : clock.GameTime();
-    if (state.condition) state.condition = nullptr;
 }
 }  // namespace detail
 
@@ -126,7 +133,7 @@ struct WaitForSeconds {
     bool await_ready() const noexcept { return false; }
     template <class P>
     void await_suspend(std::coroutine_handle<P> h) const {
-        detail::BeginWait(detail::StateOf(h), WaitKind::GameSeconds, seconds);
+        detail::BeginTimedWait(detail::StateOf(h), WaitKind::GameSeconds, seconds);
     }
     void await_resume() const noexcept {}
 };
@@ -138,7 +145,7 @@ struct WaitForRealSeconds {
     bool await_ready() const noexcept { return false; }
     template <class P>
     void await_suspend(std::coroutine_handle<P> h) const {
-        detail::BeginWait(detail::StateOf(h), WaitKind::RealSeconds, seconds);
+        detail::BeginTimedWait(detail::StateOf(h), WaitKind::RealSeconds, seconds);
     }
     void await_resume() const noexcept {}
 };
@@ -148,7 +155,7 @@ struct NextFrame {
     bool await_ready() const noexcept { return false; }
     template <class P>
     void await_suspend(std::coroutine_handle<P> h) const {
-        detail::BeginWait(detail::StateOf(h), WaitKind::NextFrame, 0.0);
+        detail::BeginWait(detail::StateOf(h), WaitKind::NextFrame);
     }
     void await_resume() const noexcept {}
 };
@@ -161,8 +168,9 @@ struct WaitUntil {
     template <class P>
     void await_suspend(std::coroutine_handle<P> h) {
         auto& state = detail::StateOf(h);
-        detail::BeginWait(state, WaitKind::Until, 0.0);
+        detail::BeginWait(state, WaitKind::Until);
         state.condition = condition;
+        state.hasCondition = true;
     }
     void await_resume() const noexcept {}
 };

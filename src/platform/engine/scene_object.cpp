@@ -57,7 +57,7 @@ void SceneObject::PropagateActivation(bool nowActive) {
     const size_t count = components_.size();
     for (size_t i = 0; i < count && i < components_.size(); ++i) {
         Component& c = *components_[i];
-        if (c.destroyPending_) continue;
+        if (c.flags_.destroyPending) continue;
         if (nowActive) {
             if (ActiveInHierarchy()) CreateAndEnable(c);
         } else {
@@ -77,18 +77,18 @@ void SceneObject::CreateAndEnable(Component& c) {
         c.created_ = true;
         c.OnCreate();
         // OnCreate may have deactivated the object, disabled or destroyed the component.
-        if (c.destroyPending_ || !ActiveInHierarchy()) return;
+        if (c.flags_.destroyPending || !ActiveInHierarchy()) return;
     }
-    if (c.enabled_ && !c.live_) {
-        c.live_ = true;
+    if (c.enabled_ && !c.flags_.live) {
+        c.flags_.live = true;
         engine_.BecameLive(c);
         c.OnEnable();
     }
 }
 
 void SceneObject::Disable(Component& c) {
-    if (!c.live_) return;
-    c.live_ = false;
+    if (!c.flags_.live) return;
+    c.flags_.live = false;
     engine_.StoppedBeingLive();
     c.OnDisable();
 }

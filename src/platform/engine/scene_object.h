@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/engine/block_pool.h"
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 #include "platform/engine/transform.h"
@@ -18,6 +19,9 @@ class Engine;
 
 class SceneObject : public Object {
 public:
+    // Its components in the order they were added (the list's memory comes from the pool).
+    using ComponentList = std::vector<std::unique_ptr<Component>, BlockPoolAllocator<std::unique_ptr<Component>>>;
+
     SceneObject(Engine& engine, std::string name);
     ~SceneObject() override;
 
@@ -54,7 +58,7 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_) {
-            if (c->destroyPending_) continue;
+            if (c->flags_.destroyPending) continue;
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         }
         return nullptr;
@@ -63,7 +67,7 @@ public:
     std::vector<T*> GetComponents() const {
         std::vector<T*> found;
         for (const auto& c : components_) {
-            if (c->destroyPending_) continue;
+            if (c->flags_.destroyPending) continue;
             if (auto* t = dynamic_cast<T*>(c.get())) found.push_back(t);
         }
         return found;
@@ -78,7 +82,7 @@ public:
         }
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    const ComponentList& Components() const { return components_; }
 
     Engine& GetEngine() const { return engine_; }
     bool IsDestroyPending() const { return destroyPending_; }
@@ -109,7 +113,7 @@ private:
     bool keepAcrossLoads_ = false;
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ComponentList components_;
 };
 
 }  // namespace engine
