@@ -345,8 +345,9 @@ void Engine::ResumeRoutines() {
             __builtin_prefetch(routines_[i + kPrefetchAhead / 2]->handle.address());
         }
         RoutineState& state = *routines_[i];
-        if (state.finished || state.stopped || !state.handle) continue;
-        if (state.ownerLeaving) continue;
+        // One test for the three ways a routine stops resuming (the flags lie side by side).
+        if (state.finished | state.stopped | state.ownerLeaving) continue;
+        if (!state.handle) continue;
         if (WaitIsOver(state)) Resume(state);
     }
     ReleaseEndedRoutines();
