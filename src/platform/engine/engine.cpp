@@ -346,8 +346,9 @@ void Engine::ResumeRoutines() {
         }
         RoutineState& state = *routines_[i];
         // One test for the three ways a routine stops resuming (the flags lie side by side).
+        // A routine in the list without a frame is always finished or stopped: the frame
+        // goes only then.
         if (state.finished | state.stopped | state.ownerLeaving) continue;
-        if (!state.handle) continue;
         if (WaitIsOver(state)) Resume(state);
     }
     ReleaseEndedRoutines();
