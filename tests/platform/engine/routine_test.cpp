@@ -34,6 +34,15 @@ public:
         co_await WaitUntil([flag] { return *flag; });
         steps.push_back("until:" + std::to_string(Clock().FrameCount()));
     }
+    // Waits on a condition that, once armed, stops this very routine and holds.
+    Routine StoppedByItsCondition(const RoutineHandle* self, const bool* armed) {
+        co_await WaitUntil([this, self, armed] {
+            if (!*armed) return false;
+            StopRoutine(*self);
+            return true;
+        });
+        steps.push_back("resumed after being stopped");
+    }
     Routine Frames() {
         co_await NextFrame();
         steps.push_back("f1");
@@ -107,6 +116,21 @@ TEST_F(RoutineTest, AConditionIsCheckedOncePerFrame) {
     bool already = true;
     host.StartRoutine(host.Until(&already));
     EXPECT_EQ(host.steps.back(), "until:6") << "a condition that holds does not wait";
+}
+
+TEST_F(RoutineTest, AConditionThatStopsItsOwnRoutineEndsItWithoutAResume) {
+    RoutineHandle handle;
+    bool armed = false;
+    handle = host.StartRoutine(host.StoppedByItsCondition(&handle, &armed));
+    bool ready = false;
+    host.StartRoutine(host.Until(&ready));  // started after it: the next in the list
+    Frames(1);
+    armed = ready = true;
+    Frames(1);
+    EXPECT_FALSE(handle.IsRunning());
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"until:2"})) << "the stopped routine does not run on";
+    Frames(2);
+    EXPECT_EQ(host.steps.size(), 1u);
 }
 
 TEST_F(RoutineTest, EvenAZeroWaitLastsAFrame) {
