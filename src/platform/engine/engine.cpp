@@ -50,7 +50,7 @@ Engine::~Engine() {
     for (RoutineState* r : routines_) {
         r->running = false;
         r->Destroy();
-        r->condition = nullptr;
+        r->books->condition = nullptr;
     }
     routines_.clear();
     toStart_.clear();
@@ -243,29 +243,33 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
     }
     if (freeRoutines_.empty()) {
         auto block = std::make_unique<RoutineState[]>(kRoutineBlock);
+        auto books = std::make_unique<RoutineBooks[]>(kRoutineBlock);
         const auto base = static_cast<uint32_t>(routineBlocks_.size() * kRoutineBlock);
         for (size_t i = kRoutineBlock; i-- > 0;) {
             block[i].index = base + static_cast<uint32_t>(i);
+            block[i].books = &books[i];
             freeRoutines_.push_back(&block[i]);
         }
         routineBlocks_.push_back(std::move(block));
+        routineBooks_.push_back(std::move(books));
     }
     RoutineState& state = *freeRoutines_.back();
     freeRoutines_.pop_back();
-    state.serial = lastRoutineSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    RoutineBooks& books = *state.books;
+    books.serial = lastRoutineSerial.fetch_add(1, std::memory_order_relaxed) + 1;
     state.handle = frame;
     frame.promise().state = &state;
-    state.owner = &owner;
+    books.owner = &owner;
     state.clock = &clock_;
-    state.prevOfOwner = owner.lastRoutine_;
+    books.prevOfOwner = owner.lastRoutine_;
     if (owner.lastRoutine_) {
-        owner.lastRoutine_->nextOfOwner = &state;
+        owner.lastRoutine_->books->nextOfOwner = &state;
     } else {
         owner.firstRoutine_ = &state;
     }
     owner.lastRoutine_ = &state;
     routines_.push_back(&state);
-    const RoutineHandle handle(state.index, state.serial);
+    const RoutineHandle handle(state.index, books.serial);
     Resume(state);
     return handle;
 }
@@ -274,7 +278,7 @@ RoutineState* Engine::FindRoutine(uint32_t index, uint64_t serial) const {
     const size_t block = index / kRoutineBlock;
     if (block >= routineBlocks_.size()) return nullptr;
     RoutineState* state = &routineBlocks_[block][index % kRoutineBlock];
-    return state->serial == serial ? state : nullptr;
+    return state->books->serial == serial ? state : nullptr;
 }
 
 void Engine::StopRoutine(const RoutineHandle& handle) {
@@ -288,7 +292,7 @@ void Engine::StopRoutine(const RoutineHandle& handle) {
 void Engine::StopRoutinesOf(const Component& owner) {
     // Only this owner's routines: destroying many objects at once stays linear.
     for (RoutineState* r = owner.firstRoutine_; r;) {
-        RoutineState* next = r->nextOfOwner;
+        RoutineState* next = r->books->nextOfOwner;
         if (!r->finished) {
             r->stopped = true;
             routinesEnded_ = true;
@@ -305,19 +309,20 @@ inline void Engine::Resume(RoutineState& state) {
     state.handle.resume();
     state.running = false;
     if (state.finished || state.stopped) [[unlikely]] {
-        if (state.error) ReportRoutineError(state);  // an exception ends the routine
+        if (state.books->error) ReportRoutineError(state);  // an exception ends the routine
         routinesEnded_ = true;
         state.Destroy();
     }
 }
 
 void Engine::ReportRoutineError(RoutineState& state) {
+    Component& owner = *state.books->owner;
     try {
-        std::rethrow_exception(std::exchange(state.error, nullptr));
+        std::rethrow_exception(std::exchange(state.books->error, nullptr));
     } catch (const std::exception& e) {
-        Log::Error("Exception in a routine of '" + state.owner->GetName() + "': " + e.what(), state.owner);
+        Log::Error("Exception in a routine of '" + owner.GetName() + "': " + e.what(), &owner);
     } catch (...) {
-        Log::Error("Exception in a routine of '" + state.owner->GetName() + "'", state.owner);
+        Log::Error("Exception in a routine of '" + owner.GetName() + "'", &owner);
     }
 }
 
@@ -329,7 +334,7 @@ inline bool Engine::WaitIsOver(const RoutineState& state) const {
         case WaitKind::NextFrame: return true;
         // The condition is the game's code: it may stop the routine it belongs to.
         case WaitKind::Until:
-            return state.condition && state.condition() && state.handle && !state.stopped && !state.finished;
+            return state.books->condition && state.books->condition() && state.handle && !state.stopped && !state.finished;
         case WaitKind::None: return false;
     }
     return false;
@@ -369,20 +374,21 @@ void Engine::ReleaseEndedRoutines() {
 }
 
 void Engine::Release(RoutineState& state) {
-    Component& owner = *state.owner;
-    (state.prevOfOwner ? state.prevOfOwner->nextOfOwner : owner.firstRoutine_) = state.nextOfOwner;
-    (state.nextOfOwner ? state.nextOfOwner->prevOfOwner : owner.lastRoutine_) = state.prevOfOwner;
+    RoutineBooks& books = *state.books;
+    Component& owner = *books.owner;
+    (books.prevOfOwner ? books.prevOfOwner->books->nextOfOwner : owner.firstRoutine_) = books.nextOfOwner;
+    (books.nextOfOwner ? books.nextOfOwner->books->prevOfOwner : owner.lastRoutine_) = books.prevOfOwner;
     state.Destroy();
     state.handle = nullptr;
-    state.owner = nullptr;
+    books.owner = nullptr;
     state.ownerLeaving = false;
     state.wait = WaitKind::None;
-    state.condition = nullptr;
+    books.condition = nullptr;
     state.hasCondition = false;
     state.stopped = state.finished = false;
-    state.error = nullptr;
-    state.serial = 0;
-    state.prevOfOwner = state.nextOfOwner = nullptr;
+    books.error = nullptr;
+    books.serial = 0;
+    books.prevOfOwner = books.nextOfOwner = nullptr;
     freeRoutines_.push_back(&state);
 }
 
@@ -432,7 +438,7 @@ void Engine::Destroy(Component& component) {
     // A component of an object on its way out goes with its object.
     if (!component.flags_.destroyPending && !component.object_->destroyPending_) pendingComponents_.push_back(&component);
     component.flags_.destroyPending = true;
-    for (RoutineState* r = component.firstRoutine_; r; r = r->nextOfOwner) r->ownerLeaving = true;
+    for (RoutineState* r = component.firstRoutine_; r; r = r->books->nextOfOwner) r->ownerLeaving = true;
     destructionsPending_ = true;
 }
 

@@ -229,6 +229,7 @@ private:
     // Routine records: a pool (blocks that never move), its free list and the running ones
     // in the order they were started.
     std::vector<std::unique_ptr<RoutineState[]>> routineBlocks_;
+    std::vector<std::unique_ptr<RoutineBooks[]>> routineBooks_;  // the rest of each block's records
     std::vector<RoutineState*> freeRoutines_;
     std::vector<RoutineState*> routines_;
     bool routinesEnded_ = false;

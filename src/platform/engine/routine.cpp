@@ -22,7 +22,7 @@ std::suspend_always Routine::promise_type::final_suspend() noexcept {
 }
 
 void Routine::promise_type::unhandled_exception() {
-    state->error = std::current_exception();
+    state->books->error = std::current_exception();
     state->finished = true;
 }
 

@@ -30,9 +30,24 @@ class Component;
 
 enum class WaitKind : uint8_t { None, GameSeconds, RealSeconds, NextFrame, Until };
 
-// Scheduler-side record of one routine. The engine keeps these in a pool and reuses them;
-// `serial` changes with every use, so a handle to an ended routine never finds a new one.
-// What each frame's resume step reads comes first, within one cache line.
+struct RoutineState;
+
+// What starting, stopping and finding a routine and reporting its errors need of it: kept
+// apart from what each frame's resume step reads, so that the resume step's records lie
+// one cache line after another.
+struct RoutineBooks {
+    Component* owner = nullptr;
+    std::function<bool()> condition;
+    std::exception_ptr error;
+    uint64_t serial = 0;  // 0 while the record is free
+    // The owner's routines, in the order they were started.
+    RoutineState* prevOfOwner = nullptr;
+    RoutineState* nextOfOwner = nullptr;
+};
+
+// Scheduler-side record of one routine: what the resume step reads, in one cache line. The
+// engine keeps these in a pool and reuses them; `serial` changes with every use, so a
+// handle to an ended routine never finds a new one.
 struct alignas(64) RoutineState {
     std::coroutine_handle<> handle;
     WaitKind wait = WaitKind::None;
@@ -40,22 +55,17 @@ struct alignas(64) RoutineState {
     bool stopped = false;
     bool finished = false;
     bool ownerLeaving = false;  // the owner is marked for destruction: no more resumes
-    bool hasCondition = false;  // `condition` holds one (read here, not in its own line)
+    bool hasCondition = false;  // `books->condition` holds one
+    uint32_t index = 0;         // place in the engine's pool
     double waitStart = 0.0;
     double waitSeconds = 0.0;
     int64_t waitFrame = 0;
     const Clock* clock = nullptr;  // the engine's, for the waits
-    Component* owner = nullptr;
-    std::function<bool()> condition;
-    std::exception_ptr error;
-    uint64_t serial = 0;  // 0 while the record is free
-    uint32_t index = 0;   // place in the engine's pool
-    // The owner's routines, in the order they were started.
-    RoutineState* prevOfOwner = nullptr;
-    RoutineState* nextOfOwner = nullptr;
+    RoutineBooks* books = nullptr;  // the rest of the record, made with it
 
     void Destroy();  // frees the coroutine frame; never while it runs
 };
+static_assert(sizeof(RoutineState) == 64);
 
 // The coroutine type of a routine body. Move-only; hand it to Component::StartRoutine.
 class Routine {
@@ -115,7 +125,7 @@ inline void BeginWait(RoutineState& state, WaitKind kind) {
     state.wait = kind;
     if (state.hasCondition) [[unlikely]] {
         state.hasCondition = false;
-        state.condition = nullptr;
+        state.books->condition = nullptr;
     }
 }
 inline void BeginTimedWait(RoutineState& state, WaitKind kind, double seconds) {
@@ -169,7 +179,7 @@ struct WaitUntil {
     void await_suspend(std::coroutine_handle<P> h) {
         auto& state = detail::StateOf(h);
         detail::BeginWait(state, WaitKind::Until);
-        state.condition = condition;
+        state.books->condition = condition;
         state.hasCondition = true;
     }
     void await_resume() const noexcept {}
