@@ -46,11 +46,7 @@ void EngineUpdate(benchmark::State& state) {
             default: object.AddComponent<Mover<3>>(); break;
         }
     }
-    e.RunFrames(2);
-    const double step = e.FrameInterval();
-    bench::AllocationWindow window;
-    for (auto _ : state) e.Tick(step);
-    bench::ReportPerItem(state, kCount, window);
+    bench::TimeSteadyFrames(state, e, kCount);
 }
 BENCHMARK(EngineUpdate)->UseRealTime();
 

@@ -39,11 +39,7 @@ void GrowthUpdate(benchmark::State& state) {
     engine::Engine e(store);
     const auto n = static_cast<int>(state.range(0));
     MakeWorkers(e, n, false);
-    e.RunFrames(2);
-    const double step = e.FrameInterval();
-    bench::AllocationWindow window;
-    for (auto _ : state) e.Tick(step);
-    bench::ReportPerItem(state, n, window);
+    bench::TimeSteadyFrames(state, e, n);
 }
 BENCHMARK(GrowthUpdate)->Arg(1000)->Arg(10000)->UseRealTime();
 
@@ -52,11 +48,7 @@ void GrowthResume(benchmark::State& state) {
     engine::Engine e(store);
     const auto n = static_cast<int>(state.range(0));
     MakeWorkers(e, n, true);
-    e.RunFrames(2);
-    const double step = e.FrameInterval();
-    bench::AllocationWindow window;
-    for (auto _ : state) e.Tick(step);
-    bench::ReportPerItem(state, n, window);
+    bench::TimeSteadyFrames(state, e, n);
 }
 BENCHMARK(GrowthResume)->Arg(1000)->Arg(10000)->UseRealTime();
 

@@ -42,11 +42,7 @@ void RoutineResume(benchmark::State& state) {
     for (Spinner* owner : MakeOwners(e)) {
         for (int i = 0; i < kPerOwner; ++i) owner->StartRoutine(owner->EveryFrame());
     }
-    e.RunFrames(2);
-    const double step = e.FrameInterval();
-    bench::AllocationWindow window;
-    for (auto _ : state) e.Tick(step);
-    bench::ReportPerItem(state, kCount, window);
+    bench::TimeSteadyFrames(state, e, kCount);
 }
 BENCHMARK(RoutineResume)->UseRealTime();
 

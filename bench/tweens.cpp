@@ -23,11 +23,7 @@ void TweenStep(benchmark::State& state) {
     engine::MemoryKeyValueStore store;
     engine::Engine e(store);
     for (engine::SceneObject* target : MakeTargets(e)) tmpl::Tween::Move(*target, engine::Vector3(1.0f), 1.0e6f);
-    e.RunFrames(2);
-    const double step = e.FrameInterval();
-    bench::AllocationWindow window;
-    for (auto _ : state) e.Tick(step);
-    bench::ReportPerItem(state, kCount, window);
+    bench::TimeSteadyFrames(state, e, kCount);
 }
 BENCHMARK(TweenStep)->UseRealTime();
 

@@ -29,6 +29,7 @@ constexpr std::align_val_t kSlabAlign{64};
 // is twice as large, up to this.
 constexpr std::size_t kFirstSlab = 4 << 10;
 constexpr std::size_t kLargestSlab = 64 << 10;
+static_assert(kFirstSlab >= kClasses * kGrain, "a slab holds at least one block of the largest class");
 
 struct FreeBlock {
     FreeBlock* next;
@@ -107,9 +108,8 @@ struct Lists {
     void* Cut(std::size_t c) {
         const std::size_t size = BlockSize(c);
         if (end[c] - cursor[c] < static_cast<std::ptrdiff_t>(size)) {
-            std::size_t bytes = nextSlab[c] ? nextSlab[c] : kFirstSlab;
-            while (bytes < size) bytes *= 2;
-            nextSlab[c] = std::min(bytes * 2, std::max(kLargestSlab, bytes));
+            const std::size_t bytes = nextSlab[c] ? nextSlab[c] : kFirstSlab;
+            nextSlab[c] = std::min(bytes * 2, kLargestSlab);
             cursor[c] = TheDepot().NewSlab(bytes);
             end[c] = cursor[c] + bytes;
             ENGINE_POISON(cursor[c], bytes);

@@ -108,8 +108,21 @@ struct Refusal {
     std::string what;
     std::function<void(StandInsTest&)> call;
     std::string javaClass;
-    std::string message;  // part of the exception's message
+    std::string message;  // the exception's message, or a part of it
 };
+
+// Makes the call, expects the Java exception the case names with a message the matcher
+// accepts, and no local handle left open afterwards.
+void ExpectRefused(StandInsTest& t, const Refusal& c, const ::testing::Matcher<const std::string&>& message) {
+    try {
+        c.call(t);
+        ADD_FAILURE() << "expected a JavaException";
+    } catch (const JavaException& e) {
+        EXPECT_EQ(e.JavaClassName(), c.javaClass);
+        EXPECT_THAT(e.JavaMessage(), message);
+    }
+    EXPECT_EQ(t.phone->OpenHandles(), 0);
+}
 
 TEST_P(StandInsTest, RefuseWhatAPhoneRefusesAlike) {
     const std::array<int64_t, 2> twoTimings{100, 200};
@@ -144,16 +157,8 @@ TEST_P(StandInsTest, RefuseWhatAPhoneRefusesAlike) {
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
-        StandInsTest& t = *this;
-        try {
-            c.call(t);
-            ADD_FAILURE() << "expected a JavaException";
-        } catch (const JavaException& e) {
-            EXPECT_EQ(e.JavaClassName(), c.javaClass);
-            EXPECT_THAT(e.JavaMessage(), HasSubstr(c.message));
-        }
+        ExpectRefused(*this, c, HasSubstr(c.message));
         EXPECT_THAT(phone->Calls().back(), EndsWith(" -> threw"));
-        EXPECT_EQ(phone->OpenHandles(), 0);
     }
     EXPECT_THAT(phone->Vibrations(), IsEmpty());
 }
@@ -207,15 +212,7 @@ TEST_P(StandInsTest, NameWhatIsMissingOrDoesNotFitAlike) {
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
-        StandInsTest& t = *this;
-        try {
-            c.call(t);
-            ADD_FAILURE() << "expected a JavaException";
-        } catch (const JavaException& e) {
-            EXPECT_EQ(e.JavaClassName(), c.javaClass);
-            EXPECT_EQ(e.JavaMessage(), c.message);
-        }
-        EXPECT_EQ(phone->OpenHandles(), 0);
+        ExpectRefused(*this, c, ::testing::Eq(c.message));
     }
     EXPECT_THAT(phone->Vibrations(), IsEmpty());
 }
