@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "platform/engine/memory_key_value_store.h"
 #include "sim/jvm/stand_in_java_vm.h"
 #include "sim/scenario/scenario.h"
+#include "support/shipped_scenarios.h"
 
 namespace {
 
@@ -34,10 +34,9 @@ int VibrationsOnTheJvm() {
 TEST(JavaChoice, EveryShippedScenarioLeavesTheSameTraceOnTheJvmAsOnTheStandInRuntime) {
     if (NO_JVM_TESTS_BECAUSE[0] != '\0') GTEST_SKIP() << NO_JVM_TESTS_BECAUSE;
     int played = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(GAMESIM_SCENARIOS_DIR)) {
-        if (entry.path().extension() != ".json") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        const auto load = sim::LoadScenarioFile(entry.path().string());
+    for (const auto& file : test_support::ShippedFiles()) {
+        SCOPED_TRACE(file.filename().string());
+        const auto load = sim::LoadScenarioFile(file.string());
         ASSERT_TRUE(load) << load.error;
         engine::MemoryKeyValueStore standInStore, jvmStore;
         const auto standIn = gamesim::PlaySession(standInStore, *load.scenario, {}, gamesim::JavaChoice::StandIn);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include "gamesim/session_runner.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "sim/scenario/scenario.h"
+#include "support/shipped_scenarios.h"
 #include "support/read_and_close.h"
 
 namespace {
@@ -115,10 +115,9 @@ size_t Count(const sim::Trace& trace, const std::string& kind, const std::string
 // Every row of the summary, in its text form and in its JSON, against the trace.
 TEST(SessionSummary, EveryNumberOfEveryShippedScenarioIsTheTracesCount) {
     int played = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(GAMESIM_SCENARIOS_DIR)) {
-        if (entry.path().extension() != ".json") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        const auto load = sim::LoadScenarioFile(entry.path().string());
+    for (const auto& file : test_support::ShippedFiles()) {
+        SCOPED_TRACE(file.filename().string());
+        const auto load = sim::LoadScenarioFile(file.string());
         ASSERT_TRUE(load) << load.error;
         engine::MemoryKeyValueStore store;
         const auto result = gamesim::PlaySession(store, *load.scenario);

@@ -1,21 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "gamesim/session_runner.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "sim/scenario/scenario.h"
+#include "support/shipped_scenarios.h"
 
 namespace {
 
-sim::Scenario Shipped(const std::string& name) {
-    const auto load = sim::LoadScenarioFile(std::string(GAMESIM_SCENARIOS_DIR) + "/" + name + ".json");
-    if (!load) ADD_FAILURE() << load.error;
-    return load ? *load.scenario : sim::Scenario{};
-}
+using test_support::Shipped;
 
 std::string JsonLines(const sim::Trace& trace) {
     std::ostringstream out;
@@ -52,18 +48,17 @@ int Refusals(const gamesim::SessionReport& report, const std::string& format, co
 
 TEST(ShippedScenarios, EveryShippedScenarioReadsAndKeepsTheSessionChecks) {
     int played = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(GAMESIM_SCENARIOS_DIR)) {
-        if (entry.path().extension() != ".json") continue;
-        const auto load = sim::LoadScenarioFile(entry.path().string());
+    for (const auto& file : test_support::ShippedFiles()) {
+        const auto load = sim::LoadScenarioFile(file.string());
         ASSERT_TRUE(load) << load.error;
         engine::MemoryKeyValueStore store;
         const auto result = gamesim::PlaySession(store, *load.scenario);
         EXPECT_TRUE(result->report->Breaches().empty())
-            << entry.path().filename() << ": " << (result->report->Breaches().empty() ? "" : result->report->Breaches()[0]);
+            << file.filename() << ": " << (result->report->Breaches().empty() ? "" : result->report->Breaches()[0]);
         for (const auto& r : result->trace.Records()) {
             if (r.kind != "log") continue;
             EXPECT_EQ(r.fields.value("text", "").find("could not be done"), std::string::npos)
-                << entry.path().filename() << ": " << r.fields.value("text", "");
+                << file.filename() << ": " << r.fields.value("text", "");
         }
         ++played;
     }

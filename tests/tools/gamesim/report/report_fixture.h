@@ -16,19 +16,15 @@
 #include "gamesim/session_runner.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "sim/scenario/scenario.h"
+#include "support/shipped_scenarios.h"
 
 namespace report_test {
 
-inline sim::Scenario Shipped(const std::string& name) {
-    const auto load = sim::LoadScenarioFile(std::string(GAMESIM_SCENARIOS_DIR) + "/" + name + ".json");
-    return load ? *load.scenario : sim::Scenario{};
-}
+using test_support::Shipped;
 
 inline std::vector<std::string> ShippedNames() {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(GAMESIM_SCENARIOS_DIR)) {
-        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
-    }
+    for (const auto& file : test_support::ShippedFiles()) names.push_back(file.stem().string());
     return names;
 }
 
