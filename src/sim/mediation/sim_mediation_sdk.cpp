@@ -44,26 +44,37 @@ constexpr double kDefaultRevenue = 0.01;
 // Faults draw from their own stream of the seed.
 constexpr uint64_t kFaultStream = 0xd1b54a32d192ed03ULL;
 
+// Each rate by the name scenario files give it, in the order they are listed.
+struct NamedRate {
+    const char* name;
+    double MediationFaults::*rate;
+};
+constexpr NamedRate kRates[] = {
+    {"duplicate_notice", &MediationFaults::duplicate_notice},
+    {"missing_hidden", &MediationFaults::missing_hidden},
+    {"late_revenue", &MediationFaults::late_revenue},
+    {"reward_after_hidden", &MediationFaults::reward_after_hidden},
+    {"duplicate_reward", &MediationFaults::duplicate_reward},
+    {"revenue_without_info", &MediationFaults::revenue_without_info},
+    {"stale_notice", &MediationFaults::stale_notice},
+    {"unsolicited_load", &MediationFaults::unsolicited_load},
+    {"display_failure_after_shown", &MediationFaults::display_failure_after_shown},
+};
 }  // namespace
 
 const std::vector<std::string>& MediationFaults::RateNames() {
-    static const std::vector<std::string> names = {
-        "duplicate_notice", "missing_hidden",       "late_revenue",     "reward_after_hidden",
-        "duplicate_reward", "revenue_without_info", "stale_notice",     "unsolicited_load",
-        "display_failure_after_shown"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const NamedRate& r : kRates) all.emplace_back(r.name);
+        return all;
+    }();
     return names;
 }
 
 double* MediationFaults::Rate(const std::string& name) {
-    if (name == "duplicate_notice") return &duplicate_notice;
-    if (name == "missing_hidden") return &missing_hidden;
-    if (name == "late_revenue") return &late_revenue;
-    if (name == "reward_after_hidden") return &reward_after_hidden;
-    if (name == "duplicate_reward") return &duplicate_reward;
-    if (name == "revenue_without_info") return &revenue_without_info;
-    if (name == "stale_notice") return &stale_notice;
-    if (name == "unsolicited_load") return &unsolicited_load;
-    if (name == "display_failure_after_shown") return &display_failure_after_shown;
+    for (const NamedRate& r : kRates) {
+        if (name == r.name) return &(this->*r.rate);
+    }
     return nullptr;
 }
 
