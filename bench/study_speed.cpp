@@ -20,10 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 90 devices x 2 app starts x 2 variants of the built-in session, two minutes each.
-constexpr int kSessions = 90 * 2 * 2;
+// 450 devices x 2 app starts x 2 variants of the built-in session, two minutes each: about
+// 30 devices a worker at 15 workers, so that what a study costs once (making the results
+// file, starting the workers, the last devices finishing one by one) weighs little, as in a
+// study of thousands of devices.
+constexpr int kSessions = 450 * 2 * 2;
 constexpr const char* kStudy = R"({
-  "name": "bench", "seed": 1, "devices": 90, "sessions_per_device": 2,
+  "name": "bench", "seed": 1, "devices": 450, "sessions_per_device": 2,
   "population": {"duration": {"uniform": [110, 130]}, "mediation.interstitial.fill": {"uniform": [0.5, 1.0]},
                  "banner.fill": {"beta": [8, 2]}},
   "variants": [{"name": "control"}, {"name": "interval_40", "remote_config": {"interstitialAd_Interval": 40}}]

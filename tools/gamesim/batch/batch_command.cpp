@@ -127,7 +127,8 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     ProgressLine progress(options.progress && !options.quiet ? err : nullptr, static_cast<long>(devices.size()) * sessionsPerDevice);
     std::string commitError;
     const PoolRun run = PlayOnWorkers(
-        study, devices, jobs, [&](const DeviceRows& rows) { return file->Commit(rows, commitError); },
+        study, devices, jobs,
+        [&](const std::vector<const DeviceRows*>& group) { return file->Commit(group, commitError); },
         [&](const DeviceRows& rows) { progress.Add(static_cast<long>(rows.sessions.size())); });
     progress.Finish();
     if (!run.ok || !commitError.empty()) {

@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "gamesim/batch/commit_thread.h"
 #include "gamesim/batch/device_player.h"
 
 namespace gamesim::batch {
@@ -86,7 +87,7 @@ int AvailableCores() {
 }
 
 PoolRun PlayOnWorkers(const Study& study, const std::vector<int>& devices, int jobs,
-                      const std::function<bool(const DeviceRows&)>& commit,
+                      const std::function<bool(const std::vector<const DeviceRows*>&)>& commit,
                       const std::function<void(const DeviceRows&)>& played) {
     PoolRun run;
     if (devices.empty()) return run;
@@ -120,6 +121,10 @@ PoolRun PlayOnWorkers(const Study& study, const std::vector<int>& devices, int j
         }
         workers.push_back({pid, tasks[1], results[0], std::nullopt});
     }
+
+    // Started once every worker is forked: a process forked while another thread runs may
+    // inherit a lock that thread held.
+    CommitThread writer(commit);
 
     // Our end of a task pipe whose worker has died must give an error, not end us.
     struct sigaction ignore {}, previous {};
@@ -188,11 +193,12 @@ PoolRun PlayOnWorkers(const Study& study, const std::vector<int>& devices, int j
         while (run.ok && nextToCommit < devices.size()) {
             auto it = ready.find(devices[nextToCommit]);
             if (it == ready.end()) break;
-            if (!commit(it->second)) {
+            const bool added = writer.Add(std::move(it->second));
+            ready.erase(it);
+            if (!added) {
                 run.ok = false;
                 break;
             }
-            ready.erase(it);
             ++nextToCommit;
         }
     }
@@ -207,6 +213,7 @@ PoolRun PlayOnWorkers(const Study& study, const std::vector<int>& devices, int j
         ::waitpid(w.pid, &status, 0);
     }
     ::sigaction(SIGPIPE, &previous, nullptr);
+    if (!writer.Finish()) run.ok = false;
     return run;
 }
 

@@ -19,10 +19,13 @@ struct PoolRun {
     std::string error;
 };
 
-// `commit` gets each device's rows in order; when it returns false the run stops (its own
-// error is the caller's to report). `played` is told of every device as soon as it is back.
+// `commit` gets the devices' rows in order, in groups of one or more (those back and next in
+// line), one group at a time on a thread of its own so that a slow disk keeps no worker
+// waiting; when it returns false the run stops and nothing more is committed (its own error is
+// the caller's to report). Every group given to it has been written by the time this returns.
+// `played` is told of every device, on the calling thread, as soon as it is back.
 PoolRun PlayOnWorkers(const Study& study, const std::vector<int>& devices, int jobs,
-                      const std::function<bool(const DeviceRows&)>& commit,
+                      const std::function<bool(const std::vector<const DeviceRows*>&)>& commit,
                       const std::function<void(const DeviceRows&)>& played);
 
 // The processors this process may run on.

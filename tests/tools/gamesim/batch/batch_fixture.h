@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "gamesim/batch/batch_command.h"
 #include "gamesim/batch/results_file.h"
@@ -29,6 +30,13 @@ inline const char* kSmallStudy = R"({
   },
   "variants": [{"name": "control"}, {"name": "same"}]
 })";
+
+// The devices of a group of rows, in the group's order.
+inline std::vector<int> DevicesOf(const std::vector<const DeviceRows*>& group) {
+    std::vector<int> devices;
+    for (const DeviceRows* rows : group) devices.push_back(rows->device);
+    return devices;
+}
 
 class BatchTest : public ::testing::Test {
 protected:
