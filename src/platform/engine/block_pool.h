@@ -43,14 +43,15 @@ struct BlockPoolAllocator {
 struct PooledAllocation {
 #if defined(__SANITIZE_ADDRESS__)
     static void* operator new(std::size_t size) { return ::operator new(size); }
-    static void operator delete(void* block, std::size_t size) noexcept { ::operator delete(block, size); }
+    static void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
 #else
     static void* operator new(std::size_t size) { return BlockPool::Take(size); }
     static void operator delete(void* block, std::size_t size) noexcept { BlockPool::Give(block, size); }
 #endif
     static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
-    static void operator delete(void* block, std::size_t size, std::align_val_t align) noexcept {
-        ::operator delete(block, size, align);
+    // The global sized forms are not declared where sized deallocation is off (clang before 16).
+    static void operator delete(void* block, std::size_t, std::align_val_t align) noexcept {
+        ::operator delete(block, align);
     }
 };
 

@@ -37,34 +37,7 @@ bool IsCollapsibleRequest(const sdk::AdRequest& request) {
 // Faults draw from their own stream of the seed.
 constexpr uint64_t kFaultStream = 0x94d049bb133111ebULL;
 
-// Each rate by the name scenario files give it, in the order they are listed.
-struct NamedRate {
-    const char* name;
-    double SimBannerFaults::*rate;
-};
-constexpr NamedRate kRates[] = {
-    {"duplicate_notice", &SimBannerFaults::duplicate_notice},
-    {"stale_notice", &SimBannerFaults::stale_notice},
-    {"unsolicited_load", &SimBannerFaults::unsolicited_load},
-    {"paid_without_view", &SimBannerFaults::paid_without_view},
-};
 }  // namespace
-
-const std::vector<std::string>& SimBannerFaults::RateNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all;
-        for (const NamedRate& r : kRates) all.emplace_back(r.name);
-        return all;
-    }();
-    return names;
-}
-
-double* SimBannerFaults::Rate(const std::string& name) {
-    for (const NamedRate& r : kRates) {
-        if (name == r.name) return &(this->*r.rate);
-    }
-    return nullptr;
-}
 
 std::string BannerCall::Text() const {
     const std::string id = std::to_string(view);

@@ -44,47 +44,7 @@ constexpr double kDefaultRevenue = 0.01;
 // Faults draw from their own stream of the seed.
 constexpr uint64_t kFaultStream = 0xd1b54a32d192ed03ULL;
 
-// Each rate by the name scenario files give it, in the order they are listed.
-struct NamedRate {
-    const char* name;
-    double MediationFaults::*rate;
-};
-constexpr NamedRate kRates[] = {
-    {"duplicate_notice", &MediationFaults::duplicate_notice},
-    {"missing_hidden", &MediationFaults::missing_hidden},
-    {"late_revenue", &MediationFaults::late_revenue},
-    {"reward_after_hidden", &MediationFaults::reward_after_hidden},
-    {"duplicate_reward", &MediationFaults::duplicate_reward},
-    {"revenue_without_info", &MediationFaults::revenue_without_info},
-    {"stale_notice", &MediationFaults::stale_notice},
-    {"unsolicited_load", &MediationFaults::unsolicited_load},
-    {"display_failure_after_shown", &MediationFaults::display_failure_after_shown},
-};
 }  // namespace
-
-const std::vector<std::string>& MediationFaults::RateNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all;
-        for (const NamedRate& r : kRates) all.emplace_back(r.name);
-        return all;
-    }();
-    return names;
-}
-
-double* MediationFaults::Rate(const std::string& name) {
-    for (const NamedRate& r : kRates) {
-        if (name == r.name) return &(this->*r.rate);
-    }
-    return nullptr;
-}
-
-bool MediationFaults::Any() const {
-    MediationFaults copy = *this;
-    for (const auto& name : RateNames()) {
-        if (*copy.Rate(name) > 0.0) return true;
-    }
-    return off_main_thread || init_never_completes;
-}
 
 SimMediationSdk::SimMediationSdk() : random_(1), faultRandom_(1 ^ kFaultStream) {}
 
