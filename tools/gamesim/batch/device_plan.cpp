@@ -33,12 +33,17 @@ DevicePlan PlanDevice(const Study& study, int device) {
     DevicePlan plan;
     nlohmann::json fields = nlohmann::json::object();
     for (const auto& field : study.deviceFields) {
-        std::string pointer = "/" + field.path;
-        for (char& c : pointer) {
-            if (c == '.') c = '/';
+        // "banner.fill" -> {"banner": {"fill": ...}}, one name a step: a '/' or '~' in a name is
+        // part of it (the study reader has made sure no field lies inside another).
+        nlohmann::json* at = &fields;
+        for (size_t start = 0;;) {
+            const size_t dot = field.path.find('.', start);
+            at = &(*at)[field.path.substr(start, dot - start)];
+            if (dot == std::string::npos) break;
+            start = dot + 1;
         }
         DrawRandom random = Stream(study, device, field.path);
-        fields[nlohmann::json::json_pointer(pointer)] = field.distribution.Draw(random);
+        *at = field.distribution.Draw(random);
     }
     const std::string where = fmt::format("{}: population (device {})", study.source, device);
     sim::ScenarioLoad deviceScenario = sim::ApplyScenarioFields(study.base, fields, where);

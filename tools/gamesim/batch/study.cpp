@@ -51,7 +51,9 @@ std::string Text(const Json& v, const std::string& field) {
 
 void OnlyKnown(const Json& object, const std::string& path, const std::set<std::string>& known) {
     for (const auto& [key, value] : object.items()) {
-        if (!known.count(key)) throw Fault{path.empty() ? key : path + "." + key, "unknown field"};
+        if (known.count(key)) continue;
+        const std::string name = key.empty() ? "\"\"" : key;  // an empty name still names a field
+        throw Fault{path.empty() ? name : path + "." + name, "unknown field"};
     }
 }
 
@@ -236,6 +238,12 @@ Study Read(const Json& json, const std::string& source, const std::string& baseD
             }
             if (key == "actions" || key.rfind("actions.", 0) == 0 || key == "seed" || key.rfind("seed.", 0) == 0) {
                 throw Fault{field, "the actions and the seed are not drawn per device"};
+            }
+            for (const auto& other : s.deviceFields) {
+                const auto& [outer, inner] = key.size() < other.path.size() ? std::pair(key, other.path) : std::pair(other.path, key);
+                if (inner.rfind(outer + ".", 0) == 0) {
+                    throw Fault{"population." + inner, "lies inside population." + outer + ", which is drawn whole"};
+                }
             }
             s.deviceFields.push_back({key, std::move(d)});
         }

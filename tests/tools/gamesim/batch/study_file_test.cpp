@@ -12,6 +12,7 @@ TEST_F(BatchTest, ABadStudyFileExitsWithTwoNamingTheFileAndFieldAndWritesNothing
         std::string error;  // after "gamesim: FILE: "
     } cases[] = {
         {R"({"name": "s", "devices": 2, "variants": [{"name": "a"}], "colour": 1})", "colour: unknown field"},
+        {R"({"name": "s", "devices": 2, "variants": [{"name": "a"}], "": 1})", "\"\": unknown field"},
         {R"({"name": "s", "variants": [{"name": "a"}]})", "devices: missing"},
         {R"({"name": "s", "devices": 0, "variants": [{"name": "a"}]})", "devices: expected a number from 1 to 10000000, got 0"},
         {R"({"name": "s", "devices": 2, "variants": []})", "variants: expected a list of at least one variant"},
@@ -31,6 +32,11 @@ TEST_F(BatchTest, ABadStudyFileExitsWithTwoNamingTheFileAndFieldAndWritesNothing
          "population (device 0): banner.fill: expected a number from 0 to 1, got "},
         {R"({"name": "s", "devices": 2, "population": {"mediation.colour": 3}, "variants": [{"name": "a"}]})",
          "population (device 0): mediation.colour: unknown field"},
+        // A field's names are names, whatever they hold; a field inside another drawn whole has no place.
+        {R"({"name": "s", "devices": 2, "population": {"mediation./fill": 0.5}, "variants": [{"name": "a"}]})",
+         "population (device 0): mediation./fill: unknown field"},
+        {R"({"name": "s", "devices": 2, "population": {"banner.fill": 0.5, "banner.fill.x": 1}, "variants": [{"name": "a"}]})",
+         "population.banner.fill.x: lies inside population.banner.fill, which is drawn whole"},
         {R"({"name": "s", "devices": 2, "scenario": {"duration": -1}, "variants": [{"name": "a"}]})",
          "scenario: duration: expected a number from 0 to 10000000, got -1"},
         {R"({"name": "s", "devices": 2, "scenario": "broken_scenario.json", "variants": [{"name": "a"}]})",
