@@ -1,5 +1,7 @@
 #include "gamesim/session_checks.h"
 
+#include "gamesim/record_fields.h"
+
 namespace gamesim {
 
 namespace {
@@ -19,28 +21,28 @@ void SessionChecks::OnTraceRecord(const sim::TraceRecord& record) {
     } else if (record.kind == "sdk") {
         OnSdk(record.fields);
     } else if (record.kind == "fault") {
-        ++faults_[record.fields.value("sdk", "") + " " + record.fields.value("fault", "")];
+        ++faults_[FieldOr(record.fields, "sdk", "") + " " + FieldOr(record.fields, "fault", "")];
     }
 }
 
 void SessionChecks::OnAd(const nlohmann::ordered_json& fields) {
-    const std::string format = fields.value("format", "");
-    const std::string event = fields.value("event", "");
+    const std::string format = FieldOr(fields, "format", "");
+    const std::string event = FieldOr(fields, "event", "");
     if (format == "interstitial" && event == "requested") ++interstitialRequests_;
     if (format == "interstitial" && event == "closed") ++interstitialClosures_;
-    if (format == "app_open" && event == "lock" && fields.value("count", 0) < 0 && !lockWentNegative_) {
+    if (format == "app_open" && event == "lock" && FieldOr(fields, "count", 0) < 0 && !lockWentNegative_) {
         lockWentNegative_ = true;
-        Breach("the app-open lock went below zero (" + std::to_string(fields.value("count", 0)) + ")");
+        Breach("the app-open lock went below zero (" + std::to_string(FieldOr(fields, "count", 0)) + ")");
     }
     if (format == "rewarded" && event == "reward") {
-        if (!rewardDue_) Breach("a reward was granted with no shown rewarded ad (" + fields.value("placement", "") + ")");
+        if (!rewardDue_) Breach("a reward was granted with no shown rewarded ad (" + FieldOr(fields, "placement", "") + ")");
         rewardDue_ = false;
     }
 }
 
 void SessionChecks::OnSdk(const nlohmann::ordered_json& fields) {
-    if (fields.value("sdk", "") != "mediation") return;
-    const std::string call = fields.value("call", "");
+    if (FieldOr(fields, "sdk", "") != "mediation") return;
+    const std::string call = FieldOr(fields, "call", "");
     const bool genuine = !fields.contains("fault");
     if (call == "SetSdkKey") keySet_ = true;
     if (call == "InitializeSdk" && !keySet_) Breach("the mediation SDK was started before it was given a key");

@@ -7,6 +7,7 @@
 
 #include "ads/core/ads_event_manager.h"
 #include "ads/mediation/max_ads_manager.h"
+#include "gamesim/record_fields.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/text.h"
 #include "sim/trace/valid_utf8.h"
@@ -47,7 +48,7 @@ std::string ParamText(const nlohmann::ordered_json& params) {
         std::string shown = value.is_string() ? value.get<std::string>()
                             : value.is_number_float() ? engine::TextForm::Number(value.get<double>())
                                                       : Dump(value);
-        text += " " + p[0].get<std::string>() + "=" + shown;
+        text += " " + ValueOr<std::string>(p[0], "") + "=" + shown;
     }
     return text;
 }
@@ -101,10 +102,10 @@ void SessionReport::OnTraceRecord(const sim::TraceRecord& record) {
     std::lock_guard lock(mutex_);
     const auto& f = record.fields;
     if (record.kind == "log") {
-        const std::string level = f.value("level", "");
+        const std::string level = FieldOr(f, "level", "");
         const bool loud = level != "info";
-        if (level == "error" && !scenario_.expectErrors) Breach(kNoErrors, "error logged: " + f.value("text", ""));
-        Add(record.t, record.rt, "log", (loud ? level + ": " : "") + f.value("text", ""), loud);
+        if (level == "error" && !scenario_.expectErrors) Breach(kNoErrors, "error logged: " + FieldOr(f, "text", ""));
+        Add(record.t, record.rt, "log", (loud ? level + ": " : "") + FieldOr(f, "text", ""), loud);
     } else if (record.kind == "analytics") {
         OnAnalytics(record);
     } else if (record.kind == "sdk") {
@@ -112,23 +113,23 @@ void SessionReport::OnTraceRecord(const sim::TraceRecord& record) {
     } else if (record.kind == "request") {
         OnRequest(record);
     } else if (record.kind == "store") {
-        Add(record.t, record.rt, "store", f.value("op", "") == "save" ? "store saved" : "store save FAILED",
-            f.value("op", "") != "save");
+        Add(record.t, record.rt, "store", FieldOr(f, "op", "") == "save" ? "store saved" : "store save FAILED",
+            FieldOr(f, "op", "") != "save");
     } else if (record.kind == "player") {
-        Add(record.t, record.rt, "player", f.value("action", "") + " " + f.value("target", ""));
+        Add(record.t, record.rt, "player", FieldOr(f, "action", "") + " " + FieldOr(f, "target", ""));
     }
 }
 
 void SessionReport::OnAnalytics(const sim::TraceRecord& record) {
-    const std::string name = record.fields.value("name", "");
-    const auto& params = record.fields["params"];
+    const std::string name = FieldOr(record.fields, "name", "");
+    const auto& params = FieldOf(record.fields, "params");
     ++summary_.analyticsEvents[name];
     Add(record.t, record.rt, "analytics", name + ParamText(params));
     if (name != "ad_paid") return;
 
     static const std::vector<std::string> kOrder = {"position", "ad_unit", "ad_format", "ad_network", "currency", "value"};
     std::vector<std::string> keys;
-    for (const auto& p : params) keys.push_back(p.is_array() && !p.empty() ? p[0].get<std::string>() : "");
+    for (const auto& p : params) keys.push_back(p.is_array() && !p.empty() ? ValueOr<std::string>(p[0], "") : "");
     if (keys != kOrder) {
         Breach(kAdPaidParameters, "\"ad_paid\" without its six parameters in order at " + engine::TextForm::Number(record.rt) + " s");
     }
@@ -136,7 +137,7 @@ void SessionReport::OnAnalytics(const sim::TraceRecord& record) {
     double value = 0.0;
     for (const auto& p : params) {
         if (!p.is_array() || p.size() != 3) continue;
-        const std::string key = p[0].get<std::string>();
+        const std::string key = ValueOr<std::string>(p[0], "");
         if (key == "position" && p[2].is_string()) position = p[2].get<std::string>();
         if (key == "ad_format" && p[2].is_string()) format = p[2].get<std::string>();
         if (key == "value" && p[2].is_number()) value = p[2].get<double>();
@@ -145,15 +146,15 @@ void SessionReport::OnAnalytics(const sim::TraceRecord& record) {
 }
 
 void SessionReport::OnSdk(const sim::TraceRecord& record) {
-    const std::string sdk = record.fields.value("sdk", "");
-    const std::string call = record.fields.value("call", "");
-    const auto& args = record.fields["args"];
+    const std::string sdk = FieldOr(record.fields, "sdk", "");
+    const std::string call = FieldOr(record.fields, "call", "");
+    const auto& args = FieldOf(record.fields, "args");
     auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "sdk", std::move(text), notable); };
     // A notice a fault made is shown as such and counted nowhere; but a full-screen ad that
     // such a notice ends is off the screen all the same (a display failure after the show).
     if (record.fields.contains("fault")) {
         if (sdk == "mediation" && (call == "OnAdHidden" || call == "OnAdDisplayFailed")) onScreen_[Arg(args, 0)] = false;
-        return add(sdk + ": " + call + " (" + record.fields.value("fault", "") + ")", true);
+        return add(sdk + ": " + call + " (" + FieldOr(record.fields, "fault", "") + ")", true);
     }
 
     if (sdk == "mediation") return OnMediation(record);
@@ -175,8 +176,8 @@ void SessionReport::OnSdk(const sim::TraceRecord& record) {
 }
 
 void SessionReport::OnMediation(const sim::TraceRecord& record) {
-    const std::string call = record.fields.value("call", "");
-    const auto& args = record.fields["args"];
+    const std::string call = FieldOr(record.fields, "call", "");
+    const auto& args = FieldOf(record.fields, "args");
     auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "sdk", std::move(text), notable); };
     if (kQuietMediation.count(call)) return;
     const std::string format = Arg(args, 0);
@@ -229,8 +230,8 @@ void SessionReport::OnMediation(const sim::TraceRecord& record) {
 }
 
 void SessionReport::OnBanner(const sim::TraceRecord& record) {
-    const std::string verb = record.fields.value("call", "");
-    const auto& args = record.fields["args"];
+    const std::string verb = FieldOr(record.fields, "call", "");
+    const auto& args = FieldOf(record.fields, "args");
     auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "sdk", std::move(text), notable); };
     std::string words;  // the arguments, as the network wrote them
     for (size_t i = 0; args.is_array() && i < args.size(); ++i) words += (i ? " " : "") + Arg(args, i);
@@ -266,10 +267,10 @@ void SessionReport::OnBanner(const sim::TraceRecord& record) {
 
 void SessionReport::OnRequest(const sim::TraceRecord& record) {
     const auto& f = record.fields;
-    const std::string format = f.value("format", "");
-    const std::string placement = f.value("placement", "");
-    const std::string event = f.value("event", "");
-    const std::string reason = f.value("reason", "");
+    const std::string format = FieldOr(f, "format", "");
+    const std::string placement = FieldOr(f, "placement", "");
+    const std::string event = FieldOr(f, "event", "");
+    const std::string reason = FieldOr(f, "reason", "");
     auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "ad", std::move(text), notable); };
     PlacementSummary& stats = Stats(format, placement);
 
@@ -278,7 +279,7 @@ void SessionReport::OnRequest(const sim::TraceRecord& record) {
         lastRequested_[format] = placement;
         if (format == "interstitial") ++interstitialRequests_;
         if (format == "app_open") {
-            if (f.value("cover", false)) ++summary_.appOpenCoverAttempts;
+            if (FieldOr(f, "cover", false)) ++summary_.appOpenCoverAttempts;
             return;  // its answer follows at once
         }
         return add(format + " requested at " + placement);
@@ -297,7 +298,7 @@ void SessionReport::OnRequest(const sim::TraceRecord& record) {
         return add("app-open ad at " + placement + ": refused (" + reason + ")", true);
     }
     if (event == "shown") {  // an app-open show started
-        if (f.value("cover", false)) ++summary_.appOpenCoverShown;
+        if (FieldOr(f, "cover", false)) ++summary_.appOpenCoverShown;
         return add("app-open ad shown at " + placement);
     }
     if (event == "closed") {
@@ -485,24 +486,24 @@ void SessionReport::Replay(const sim::TraceRecord& record) {
     // The "request" records the live report wrote are in the trace: read like the rest.
     OnTraceRecord(record);
     const auto& f = record.fields;
-    const std::string event = f.value("event", "");
+    const std::string event = FieldOr(f, "event", "");
     if (record.kind == "cover") {
         std::lock_guard lock(mutex_);
-        replayCoverStartUp_ = f.value("by", "") == "start-up";
+        replayCoverStartUp_ = FieldOr(f, "by", "") == "start-up";
         FrameState(record.t, record.rt, gateOpen_, event == "opened", replayCoverStartUp_);
-    } else if (record.kind == "ad" && f.value("format", "") == "interstitial" && event == "gate") {
+    } else if (record.kind == "ad" && FieldOr(f, "format", "") == "interstitial" && event == "gate") {
         std::lock_guard lock(mutex_);
-        FrameState(record.t, record.rt, f.value("open", false), coverUp_, replayCoverStartUp_);
+        FrameState(record.t, record.rt, FieldOr(f, "open", false), coverUp_, replayCoverStartUp_);
     } else if (record.kind == "session") {
-        checks_.Finish(f.value("interstitial_on_screen", false));
+        checks_.Finish(FieldOr(f, "interstitial_on_screen", false));
         std::vector<std::string> unknownTaps;
-        for (const auto& tap : f.value("unknown_taps", nlohmann::ordered_json::array())) unknownTaps.push_back(tap.get<std::string>());
+        for (const auto& tap : FieldOf(f, "unknown_taps")) unknownTaps.push_back(ValueOr<std::string>(tap, ""));
         std::vector<ActionNotRun> notRun;
-        for (const auto& a : f.value("actions_not_run", nlohmann::ordered_json::array())) {
-            notRun.push_back({a.value("index", size_t{0}), a.value("action", ""), a.value("target", ""), a.value("when", ""),
-                              a.value("why", "")});
+        for (const auto& a : FieldOf(f, "actions_not_run")) {
+            notRun.push_back({FieldOr(a, "index", size_t{0}), FieldOr(a, "action", ""), FieldOr(a, "target", ""), FieldOr(a, "when", ""),
+                              FieldOr(a, "why", "")});
         }
-        End(record.t, record.rt, f.value("quitted", false), unknownTaps, notRun);
+        End(record.t, record.rt, FieldOr(f, "quitted", false), unknownTaps, notRun);
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "gamesim/record_fields.h"
+
 namespace gamesim::report {
 
 namespace {
@@ -69,7 +71,7 @@ public:
             else if (r.kind == "sdk") Sdk(i, r);
             else if (r.kind == "ad") Ad(i, r);
             else if (r.kind == "fault") Fault(i, r);
-            else if (r.kind == "analytics") Tick("analytics", r.rt, "event", r.fields.value("name", ""), i);
+            else if (r.kind == "analytics") Tick("analytics", r.rt, "event", FieldOr(r.fields, "name", ""), i);
             else if (r.kind == "player") Player(i, r);
         }
         const double end = records_.empty() ? 0.0 : records_.back().rt;
@@ -141,20 +143,20 @@ private:
     }
 
     void Cover(size_t i, const sim::TraceRecord& r) {
-        if (r.fields.value("event", "") == "opened") {
-            Open("cover", r.rt, "loading cover (" + r.fields.value("by", "") + ")", i);
+        if (FieldOr(r.fields, "event", "") == "opened") {
+            Open("cover", r.rt, "loading cover (" + FieldOr(r.fields, "by", "") + ")", i);
         } else {
             End("cover", r.rt, i, ", " + Seconds(r.rt - Started("cover", r.rt)), "up");
         }
     }
 
     void Sdk(size_t i, const sim::TraceRecord& r) {
-        const std::string sdk = r.fields.value("sdk", "");
-        const std::string call = r.fields.value("call", "");
-        const Json& args = r.fields.contains("args") ? r.fields["args"] : Json::array();
+        const std::string sdk = FieldOr(r.fields, "sdk", "");
+        const std::string call = FieldOr(r.fields, "call", "");
+        const Json& args = r.fields.contains("args") ? FieldOf(r.fields, "args") : Json::array();
         // A notice the SDK sent again, or for an ad that is gone, changes nothing: the game
         // ignores it, and so do the spans.
-        const std::string fault = r.fields.value("fault", "");
+        const std::string fault = FieldOr(r.fields, "fault", "");
         if (fault == "duplicate_notice" || fault == "stale_notice") {
             return Tick(LaneOfSdk(sdk, args), r.rt, "repeat", call + " again (" + fault + ")", i);
         }
@@ -257,26 +259,26 @@ private:
     }
 
     void Ad(size_t i, const sim::TraceRecord& r) {
-        const std::string format = r.fields.value("format", "");
-        const std::string event = r.fields.value("event", "");
+        const std::string format = FieldOr(r.fields, "format", "");
+        const std::string event = FieldOr(r.fields, "event", "");
         if (event == "requested") {
-            placement_[format] = r.fields.value("placement", "");
+            placement_[format] = FieldOr(r.fields, "placement", "");
             lastRequest_ = {r.frame, format + " at " + placement_[format]};
-        } else if (event == "closed" && r.fields.value("reason", "") != "ShowSucceeded") {
+        } else if (event == "closed" && FieldOr(r.fields, "reason", "") != "ShowSucceeded") {
             Tick("ad:" + format, r.rt, "refused",
-                 format + " at " + r.fields.value("placement", "") + " not shown (" + r.fields.value("reason", "") + ")", i);
-        } else if (event == "answered" && r.fields.value("outcome", "") != "shown") {
+                 format + " at " + FieldOr(r.fields, "placement", "") + " not shown (" + FieldOr(r.fields, "reason", "") + ")", i);
+        } else if (event == "answered" && FieldOr(r.fields, "outcome", "") != "shown") {
             Tick("ad:" + format, r.rt, "refused",
-                 format + " at " + r.fields.value("placement", "") + " not shown (" + r.fields.value("outcome", "") + ")", i);
+                 format + " at " + FieldOr(r.fields, "placement", "") + " not shown (" + FieldOr(r.fields, "outcome", "") + ")", i);
         } else if (event == "attempt") {
-            placement_[format] = "app_open (" + r.fields.value("from", "") + ")";
-            if (r.fields.value("result", "") != "shown") {
-                Tick("ad:" + format, r.rt, "refused", "app-open attempt (" + r.fields.value("from", "") + ") refused", i);
+            placement_[format] = "app_open (" + FieldOr(r.fields, "from", "") + ")";
+            if (FieldOr(r.fields, "result", "") != "shown") {
+                Tick("ad:" + format, r.rt, "refused", "app-open attempt (" + FieldOr(r.fields, "from", "") + ") refused", i);
             }
         } else if (event == "gate") {
             Gate(i, r);
         } else if (event == "lock") {
-            const int count = r.fields.value("count", 0);
+            const int count = FieldOr(r.fields, "count", 0);
             if (count > 0 && !open_.count("lock")) Open("lock", r.rt, "app-open lock held", i);
             if (count > 0) lockPeak_ = std::max(lockPeak_, count);
             if (count <= 0) {
@@ -287,7 +289,7 @@ private:
     }
 
     void Gate(size_t i, const sim::TraceRecord& r) {
-        const bool open = r.fields.value("open", false);
+        const bool open = FieldOr(r.fields, "open", false);
         if (!open) {
             if (gate_) return;
             const std::string cause = lastRequest_.first == r.frame ? lastRequest_.second : "a full-screen ad";
@@ -305,9 +307,9 @@ private:
     }
 
     void Fault(size_t i, const sim::TraceRecord& r) {
-        const std::string sdk = r.fields.value("sdk", "");
-        const Json& args = r.fields.contains("args") ? r.fields["args"] : Json::array();
-        Tick(LaneOfSdk(sdk, args), r.rt, "fault", "fault injected: " + r.fields.value("fault", "") + " on " + r.fields.value("notice", ""), i);
+        const std::string sdk = FieldOr(r.fields, "sdk", "");
+        const Json& args = r.fields.contains("args") ? FieldOf(r.fields, "args") : Json::array();
+        Tick(LaneOfSdk(sdk, args), r.rt, "fault", "fault injected: " + FieldOr(r.fields, "fault", "") + " on " + FieldOr(r.fields, "notice", ""), i);
     }
 
     // The lane of the ad an SDK call or notice is about.
@@ -325,8 +327,8 @@ private:
     }
 
     void Player(size_t i, const sim::TraceRecord& r) {
-        const std::string action = r.fields.value("action", "");
-        const std::string target = r.fields.value("target", "");
+        const std::string action = FieldOr(r.fields, "action", "");
+        const std::string target = FieldOr(r.fields, "target", "");
         Tick("player", r.rt, "action", action + (target.empty() ? "" : " " + target), i);
         if (action == "pause") {
             const double seconds = std::atof(target.c_str());
@@ -361,14 +363,14 @@ private:
 std::string SessionLanes::LaneOf(const sim::TraceRecord& record) {
     const auto& f = record.fields;
     if (record.kind == "ad") {
-        const std::string event = f.value("event", "");
+        const std::string event = FieldOr(f, "event", "");
         if (event == "gate") return "gate";
         if (event == "lock") return "lock";
-        return "ad:" + f.value("format", "");
+        return "ad:" + FieldOr(f, "format", "");
     }
-    if (record.kind == "sdk" && f.value("sdk", "") == "mediation" && f.contains("args") && f["args"].is_array() &&
-        !f["args"].empty() && f["args"][0].is_string()) {
-        const std::string format = f["args"][0].get<std::string>();
+    if (record.kind == "sdk" && FieldOr(f, "sdk", "") == "mediation" && f.contains("args") && FieldOf(f, "args").is_array() &&
+        !FieldOf(f, "args").empty() && FieldOf(f, "args")[0].is_string()) {
+        const std::string format = FieldOf(f, "args")[0].get<std::string>();
         if (format == "interstitial" || format == "rewarded" || format == "app_open") return "ad:" + format;
     }
     if (record.kind == "analytics") return "analytics";

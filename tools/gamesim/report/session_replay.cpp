@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "gamesim/record_fields.h"
 #include "gamesim/report/session_lanes.h"
 
 namespace gamesim::report {
@@ -13,15 +14,15 @@ std::unique_ptr<SessionReplay> ReplaySession(const std::vector<sim::TraceRecord>
     int session = 0;
     for (const auto& r : records) {
         if (r.kind == "header") {
-            file = r.fields.value("file", "");
-            session = r.fields.value("session", 0);
+            file = FieldOr(r.fields, "file", "");
+            session = FieldOr(r.fields, "session", 0);
         }
-        if (r.kind != "session" || r.fields.value("event", "") != "end") continue;
+        if (r.kind != "session" || FieldOr(r.fields, "event", "") != "end") continue;
         replay->complete = true;
-        replay->scenario.name = r.fields.value("scenario", name);
-        replay->scenario.seed = r.fields.value("seed", uint64_t{0});
-        replay->scenario.expectErrors = r.fields.value("expect_errors", false);
-        session = r.fields.value("session", session);
+        replay->scenario.name = FieldOr(r.fields, "scenario", name);
+        replay->scenario.seed = FieldOr(r.fields, "seed", uint64_t{0});
+        replay->scenario.expectErrors = FieldOr(r.fields, "expect_errors", false);
+        session = FieldOr(r.fields, "session", session);
     }
     replay->report = std::make_unique<SessionReport>(replay->scenario, replay->unused, file, session);
     SessionReport& report = *replay->report;

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "gamesim/report/perfetto_trace.h"
+#include "gamesim/report/session_lanes.h"
 #include "gamesim/report/session_replay.h"
 #include "gamesim/report/trace_file.h"
 #include "report_fixture.h"
@@ -41,6 +43,34 @@ TEST(SessionReplay, BreachesAreTimedOnTheRecordThatBrokeTheCheck) {
     EXPECT_EQ(replay->breaches[0].at, 1.5);
     EXPECT_EQ(replay->breaches[0].record, 1u);
     EXPECT_EQ(replay->scenario.name, "tiny");
+}
+
+// A trace edited by hand, cut or written by another gamesim may hold records whose fields are
+// missing or of another type: each reads as its default, and the report, the lanes and the
+// trace-viewer file are made all the same.
+TEST(SessionReplay, FieldsThatAreMissingOrOfAnotherTypeReadAsTheirDefaults) {
+    using Json = nlohmann::ordered_json;
+    std::vector<sim::TraceRecord> records = {
+        {0, 0.0, 0.0, "sdk", {{"sdk", "mediation"}, {"call", "OnAdDisplayed"}}},  // no args
+        {1, 0.1, 0.1, "sdk", {{"sdk", "mediation"}, {"call", 5}, {"args", "interstitial"}}},
+        {2, 0.2, 0.2, "analytics", {{"name", "ad_paid"}, {"params", Json::array({Json::array({1, "x", 2}), "y"})}}},
+        {3, 0.3, 0.3, "ad", {{"format", "app_open"}, {"event", "lock"}, {"count", "-1"}}},
+        {4, 0.4, 0.4, "cover", {{"event", "opened"}, {"by", Json::object()}}},
+        {5, 0.5, 0.5, "log", {{"level", 3}, {"text", Json::array()}}},
+        {6, 0.6, 0.6, "session",
+         {{"event", "end"}, {"scenario", 7}, {"seed", "x"}, {"session", 1e300}, {"unknown_taps", Json::array({1, "tap"})},
+          {"actions_not_run", Json::array({Json::object({{"index", 1e300}, {"action", false}}), 3})}}},
+    };
+    const auto replay = gamesim::report::ReplaySession(records, "unnamed");
+    EXPECT_TRUE(replay->complete);
+    EXPECT_EQ(replay->scenario.name, "unnamed");
+    EXPECT_EQ(replay->scenario.seed, 0u);
+    const std::string printed = report_test::Printed(*replay->report, true);
+    EXPECT_NE(printed.find("== unnamed: session 0 =="), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\"ad_paid\" without its six parameters"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("lock went below zero"), std::string::npos) << "a count that is no number is no count";
+    EXPECT_FALSE(gamesim::report::BuildLanes(records).marks.empty());
+    EXPECT_FALSE(gamesim::report::PerfettoTrace(records, "unnamed").empty());
 }
 
 TEST(TraceFile, ALineThatIsNoRecordIsNamedAndNothingIsRead) {
