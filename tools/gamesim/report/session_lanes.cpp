@@ -153,7 +153,7 @@ private:
     void Sdk(size_t i, const sim::TraceRecord& r) {
         const std::string sdk = FieldOr(r.fields, "sdk", "");
         const std::string call = FieldOr(r.fields, "call", "");
-        const Json& args = r.fields.contains("args") ? FieldOf(r.fields, "args") : Json::array();
+        const Json& args = FieldOf(r.fields, "args");
         // A notice the SDK sent again, or for an ad that is gone, changes nothing: the game
         // ignores it, and so do the spans.
         const std::string fault = FieldOr(r.fields, "fault", "");
@@ -308,7 +308,7 @@ private:
 
     void Fault(size_t i, const sim::TraceRecord& r) {
         const std::string sdk = FieldOr(r.fields, "sdk", "");
-        const Json& args = r.fields.contains("args") ? FieldOf(r.fields, "args") : Json::array();
+        const Json& args = FieldOf(r.fields, "args");
         Tick(LaneOfSdk(sdk, args), r.rt, "fault", "fault injected: " + FieldOr(r.fields, "fault", "") + " on " + FieldOr(r.fields, "notice", ""), i);
     }
 
@@ -368,9 +368,9 @@ std::string SessionLanes::LaneOf(const sim::TraceRecord& record) {
         if (event == "lock") return "lock";
         return "ad:" + FieldOr(f, "format", "");
     }
-    if (record.kind == "sdk" && FieldOr(f, "sdk", "") == "mediation" && f.contains("args") && FieldOf(f, "args").is_array() &&
-        !FieldOf(f, "args").empty() && FieldOf(f, "args")[0].is_string()) {
-        const std::string format = FieldOf(f, "args")[0].get<std::string>();
+    if (record.kind == "sdk" && FieldOr(f, "sdk", "") == "mediation") {
+        const Json& args = FieldOf(f, "args");
+        const std::string format = args.is_array() && !args.empty() ? ValueOr<std::string>(args[0], "") : "";
         if (format == "interstitial" || format == "rewarded" || format == "app_open") return "ad:" + format;
     }
     if (record.kind == "analytics") return "analytics";
