@@ -2,9 +2,9 @@
 // The results file of a study (SQLite): a `study` table with the study text, its hash, the
 // program version and the shard the file holds; `sessions`, one row per app start played;
 // `placements`, one row per format and placement of one; and `devices`, the devices whose
-// rows are all in. Each device is committed in one transaction, in device order, so the file
-// is the same whichever worker played what, and an interrupted batch loses only the devices
-// it had not committed.
+// rows are all in. Each device is committed whole, in one transaction (which may hold the
+// devices after it too), in device order, so the file is the same whichever worker played
+// what, and an interrupted batch loses only the devices it had not committed.
 
 #include <memory>
 #include <optional>

@@ -1,0 +1,39 @@
+// Feeds arbitrary bytes to `gamesim summary` and `gamesim report` as a study's results file:
+// opening it either refuses it with an error or reads it whole, and the summary and the
+// figures of the study page are made from whatever its rows hold. Nothing may crash.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "gamesim/batch/results_file.h"
+#include "gamesim/batch/study_summary.h"
+#include "gamesim/report/study_figures.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // One file a process, written over for each input and removed when the process ends.
+    static const struct Scratch {
+        std::string path =
+            (std::filesystem::temp_directory_path() / ("results_file_fuzz_" + std::to_string(::getpid()) + ".db")).string();
+        ~Scratch() { std::remove(path.c_str()); }
+    } scratch;
+    const std::string& path = scratch.path;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::string error;
+    const auto file = gamesim::batch::ResultsFile::Open(path, error);
+    if (!file) {
+        if (error.empty()) __builtin_trap();
+        return 0;
+    }
+    const auto sessions = file->Sessions();
+    (void)file->Placements();
+    (void)file->Devices();
+    (void)file->CommittedDevices();
+    (void)gamesim::batch::StudySummary(file->Info(), sessions);
+    (void)gamesim::report::ComputeStudyFigures(file->Info(), sessions);
+    return 0;
+}
