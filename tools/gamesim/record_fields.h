@@ -48,4 +48,17 @@ inline std::string FieldOr(const nlohmann::ordered_json& fields, const char* key
     return FieldOr<std::string>(fields, key, otherwise);
 }
 
+// A value as JSON text; bytes in it that are not UTF-8 (a stored record, a cached value the
+// game passed on) are written as the replacement character.
+inline std::string JsonText(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// The i-th of a notice's or call's arguments as text: a text as it is, anything else as JSON;
+// empty when there is no such argument.
+inline std::string ArgOf(const nlohmann::ordered_json& args, size_t i) {
+    if (!args.is_array() || i >= args.size()) return "";
+    return args[i].is_string() ? args[i].get<std::string>() : JsonText(args[i]);
+}
+
 }  // namespace gamesim

@@ -22,11 +22,6 @@ const std::set<std::string> kQuietMediation = {
     "RemoveAdListener", "AddBannerListener", "RemoveBannerListener", "GetAdaptiveBannerHeight",
     "GetScreenDensity", "SetBannerExtraParameter", "SetBannerBackgroundColor", "UpdateBannerPosition", "SetSdkKey"};
 
-// Any text in it may hold bytes that are not UTF-8 (a stored record, a cached value).
-std::string Dump(const nlohmann::ordered_json& value) {
-    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 // The checks, in the order the summary lists them.
 const char* const kCheckNames[] = {"interstitial_closed_once", "one_reward_per_rewarded_show", "one_full_screen_ad_at_a_time",
                                    "ad_paid_parameters",       "no_error_lines",               "all_actions_ran",
@@ -35,11 +30,6 @@ const char* const kCheckNames[] = {"interstitial_closed_once", "one_reward_per_r
 // The banner network's load error codes.
 constexpr int kNoNetworkCode = 2;
 
-std::string Arg(const nlohmann::ordered_json& args, size_t i) {
-    if (!args.is_array() || i >= args.size()) return "";
-    return args[i].is_string() ? args[i].get<std::string>() : Dump(args[i]);
-}
-
 std::string ParamText(const nlohmann::ordered_json& params) {
     std::string text;
     for (const auto& p : params) {
@@ -47,7 +37,7 @@ std::string ParamText(const nlohmann::ordered_json& params) {
         const auto& value = p[2];
         std::string shown = value.is_string() ? value.get<std::string>()
                             : value.is_number_float() ? engine::TextForm::Number(value.get<double>())
-                                                      : Dump(value);
+                                                      : JsonText(value);
         text += " " + ValueOr<std::string>(p[0], "") + "=" + shown;
     }
     return text;
@@ -153,7 +143,7 @@ void SessionReport::OnSdk(const sim::TraceRecord& record) {
     // A notice a fault made is shown as such and counted nowhere; but a full-screen ad that
     // such a notice ends is off the screen all the same (a display failure after the show).
     if (record.fields.contains("fault")) {
-        if (sdk == "mediation" && (call == "OnAdHidden" || call == "OnAdDisplayFailed")) onScreen_[Arg(args, 0)] = false;
+        if (sdk == "mediation" && (call == "OnAdHidden" || call == "OnAdDisplayFailed")) onScreen_[ArgOf(args, 0)] = false;
         return add(sdk + ": " + call + " (" + FieldOr(record.fields, "fault", "") + ")", true);
     }
 
@@ -162,7 +152,7 @@ void SessionReport::OnSdk(const sim::TraceRecord& record) {
     if (sdk == "analytics") {
         if (call == "CheckAndFixDependencies") return add("analytics: checking dependencies");
         if (call == "OnDependencyStatus") {
-            const std::string status = Arg(args, 0);
+            const std::string status = ArgOf(args, 0);
             return add("analytics: " + (status == "Available" ? std::string("ready") : status), status != "Available");
         }
         if (call == "SetUserId") return add("analytics: user id set");
@@ -170,7 +160,7 @@ void SessionReport::OnSdk(const sim::TraceRecord& record) {
     }
     if (sdk == "remote_config") {
         if (call == "Fetch") return add("remote config: fetching");
-        if (call == "OnFetchDone") return add("remote config: fetch " + Arg(args, 0), Arg(args, 0) != "completed");
+        if (call == "OnFetchDone") return add("remote config: fetch " + ArgOf(args, 0), ArgOf(args, 0) != "completed");
         if (call == "Activate") return add("remote config: fetched values activated");
     }
 }
@@ -180,7 +170,7 @@ void SessionReport::OnMediation(const sim::TraceRecord& record) {
     const auto& args = FieldOf(record.fields, "args");
     auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "sdk", std::move(text), notable); };
     if (kQuietMediation.count(call)) return;
-    const std::string format = Arg(args, 0);
+    const std::string format = ArgOf(args, 0);
 
     if (call == "InitializeSdk") {
         gateCause_ = "start delay";  // the manager closes the gate for its first seconds as it starts the SDK
@@ -188,8 +178,8 @@ void SessionReport::OnMediation(const sim::TraceRecord& record) {
     }
     if (call == "OnSdkInitialized") return add("mediation SDK started");
     if (call == "LoadAd") return add("mediation: load " + format);
-    if (call == "OnAdLoaded") return add("mediation: " + format + " loaded from " + Arg(args, 2));
-    if (call == "OnAdLoadFailed") return add("mediation: " + format + " load failed (" + Arg(args, 3) + ")");
+    if (call == "OnAdLoaded") return add("mediation: " + format + " loaded from " + ArgOf(args, 2));
+    if (call == "OnAdLoadFailed") return add("mediation: " + format + " load failed (" + ArgOf(args, 3) + ")");
     if (call == "ShowAd") {
         if (format == "interstitial") gateCause_ = "interstitial on screen";
         return add("mediation: show " + format);
@@ -223,9 +213,9 @@ void SessionReport::OnMediation(const sim::TraceRecord& record) {
         return add("mediation: " + format + " failed to display", true);
     }
     if (call == "OnAdReceivedReward") return add("mediation: reward granted");
-    if (call == "OnAdRevenuePaid") return add("mediation: " + format + " paid " + Arg(args, 3));
+    if (call == "OnAdRevenuePaid") return add("mediation: " + format + " paid " + ArgOf(args, 3));
     std::string text = "mediation: " + call;
-    for (size_t i = 0; args.is_array() && i < args.size(); ++i) text += " " + Arg(args, i);
+    for (size_t i = 0; args.is_array() && i < args.size(); ++i) text += " " + ArgOf(args, i);
     add(text);
 }
 
@@ -234,12 +224,12 @@ void SessionReport::OnBanner(const sim::TraceRecord& record) {
     const auto& args = FieldOf(record.fields, "args");
     auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "sdk", std::move(text), notable); };
     std::string words;  // the arguments, as the network wrote them
-    for (size_t i = 0; args.is_array() && i < args.size(); ++i) words += (i ? " " : "") + Arg(args, i);
+    for (size_t i = 0; args.is_array() && i < args.size(); ++i) words += (i ? " " : "") + ArgOf(args, i);
     if (verb == "adaptive_size" || verb == "listen" || verb == "height") return;
     if (verb == "initialize") return add("banner network SDK starting");
     if (verb == "initialized") return add("banner network SDK started");
 
-    const int view = std::atoi(Arg(args, 0).c_str());
+    const int view = std::atoi(ArgOf(args, 0).c_str());
     const std::string kind = bannerKinds_.count(view) ? bannerKinds_[view] : "bottom_adaptive";
     if (verb == "load") {
         bannerKinds_[view] = BannerKind(words);
@@ -251,7 +241,7 @@ void SessionReport::OnBanner(const sim::TraceRecord& record) {
         // A view's own refresh answers no load of the game's.
         const bool answersLoad = bannerPendingLoads_[view] > 0;
         if (answersLoad) --bannerPendingLoads_[view];
-        const std::string cause = std::atoi(Arg(args, 1).c_str()) == kNoNetworkCode ? "no internet" : "no fill";
+        const std::string cause = std::atoi(ArgOf(args, 1).c_str()) == kNoNetworkCode ? "no internet" : "no fill";
         if (verb == "load_failed" && answersLoad) ++Stats("banner", kind).refusals[cause];
         return add("banner: " + kind + (answersLoad ? "" : " refresh") +
                        (verb == "loaded" ? " loaded" : " load failed (" + cause + ")"),
@@ -260,7 +250,7 @@ void SessionReport::OnBanner(const sim::TraceRecord& record) {
     if (verb == "paid") {
         // A paid impression: the ad has been on screen long enough to count.
         ++Stats("banner", kind).shows;
-        return add("banner: " + kind + " impression paid " + Arg(args, 1) + " " + Arg(args, 2) + " micros");
+        return add("banner: " + kind + " impression paid " + ArgOf(args, 1) + " " + ArgOf(args, 2) + " micros");
     }
     add("banner: " + verb + (words.empty() ? "" : " " + words));
 }

@@ -15,17 +15,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string Arg(const Json& args, size_t i) {
-    if (!args.is_array() || i >= args.size()) return "";
-    return args[i].is_string() ? args[i].get<std::string>() : args[i].dump();
-}
-
 std::string Seconds(double s) { return fmt::format("{:.1f} s", s); }
 
 // The banner network's views are the adaptive or the collapsible banner, as their load says.
 std::string BannerKind(const Json& args) {
     for (size_t i = 1; args.is_array() && i < args.size(); ++i) {
-        if (Arg(args, i).rfind("collapsible=", 0) == 0) return "collapsible";
+        if (ArgOf(args, i).rfind("collapsible=", 0) == 0) return "collapsible";
     }
     return "adaptive";
 }
@@ -165,14 +160,14 @@ private:
     }
 
     void Mediation(size_t i, const sim::TraceRecord& r, const std::string& call, const Json& args) {
-        const std::string format = Arg(args, 0);
+        const std::string format = ArgOf(args, 0);
         const std::string ad = "ad:" + format, load = "load:" + format;
         if (call == "LoadAd") {
             LoadStarted(format, r.rt, i);
         } else if (call == "OnAdLoaded") {
-            if (!End(load, r.rt, i, " from " + Arg(args, 2))) Tick(load, r.rt, "repeat", format + " loaded again", i);
+            if (!End(load, r.rt, i, " from " + ArgOf(args, 2))) Tick(load, r.rt, "repeat", format + " loaded again", i);
         } else if (call == "OnAdLoadFailed") {
-            LoadFailed(format, r.rt, i, Arg(args, 3));
+            LoadFailed(format, r.rt, i, ArgOf(args, 3));
         } else if (call == "ShowAd") {
             showAsked_[format] = i;
         } else if (call == "OnAdDisplayed") {
@@ -191,7 +186,7 @@ private:
                 Tick(ad, r.rt, "failed", format + " at " + Placement(format) + " failed to display", i);
             }
         } else if (call == "OnAdRevenuePaid") {
-            Tick(ad, r.rt, "paid", format + " paid " + Arg(args, 3) + " USD", i);
+            Tick(ad, r.rt, "paid", format + " paid " + ArgOf(args, 3) + " USD", i);
         } else if (call == "OnAdReceivedReward") {
             Tick(ad, r.rt, "reward", "reward granted", i);
         } else if (call == "ShowBanner") {
@@ -226,7 +221,7 @@ private:
     }
 
     void Banner(size_t i, const sim::TraceRecord& r, const std::string& call, const Json& args) {
-        const std::string view = Arg(args, 0);
+        const std::string view = ArgOf(args, 0);
         if (call == "load") {
             const std::string kind = BannerKind(args);
             bannerKinds_[view] = kind;
@@ -254,7 +249,7 @@ private:
             End(lane + "#expanded", r.rt, i, "", "expanded");
             Tick(lane, r.rt, "collapsed", kind + " banner collapsed", i);
         } else if (call == "paid") {
-            Tick(lane, r.rt, "paid", kind + " banner paid " + Arg(args, 1) + " micros " + Arg(args, 2), i);
+            Tick(lane, r.rt, "paid", kind + " banner paid " + ArgOf(args, 1) + " micros " + ArgOf(args, 2), i);
         }
     }
 
@@ -314,7 +309,7 @@ private:
 
     // The lane of the ad an SDK call or notice is about.
     std::string LaneOfSdk(const std::string& sdk, const Json& args) const {
-        const std::string first = Arg(args, 0);
+        const std::string first = ArgOf(args, 0);
         if (sdk == "mediation") {
             if (first == "interstitial" || first == "rewarded" || first == "app_open") return "ad:" + first;
             return "banner:mediation";
