@@ -9,7 +9,7 @@
 #include "gamesim/report/headless_browser.h"
 #include "gamesim/report/page_html.h"
 #include "gamesim/report/session_page.h"
-#include "gamesim/session_runner.h"
+#include "gamesim/session/session_runner.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "sim/scenario/scenario.h"
 

@@ -2,8 +2,8 @@
 // session, and what a steady frame of its scene costs (time and allocations).
 #include <memory>
 
-#include "gamesim/session_runner.h"
-#include "gamesim/session_scene.h"
+#include "gamesim/session/session_runner.h"
+#include "gamesim/session/session_scene.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "sim/scenario/scenario.h"
 #include "sim/scenario/session_host.h"

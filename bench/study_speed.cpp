@@ -13,7 +13,7 @@
 #include <fstream>
 #include <map>
 
-#include "gamesim/batch/batch_command.h"
+#include "gamesim/commands/batch_command.h"
 #include "gamesim/batch/worker_pool.h"
 
 namespace {

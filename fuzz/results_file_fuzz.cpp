@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "gamesim/batch/results_file.h"
-#include "gamesim/batch/study_summary.h"
+#include "gamesim/results/results_file.h"
+#include "gamesim/results/study_summary.h"
 #include "gamesim/report/study_figures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = scratch.path;
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     std::string error;
-    const auto file = gamesim::batch::ResultsFile::Open(path, error);
+    const auto file = gamesim::results::ResultsFile::Open(path, error);
     if (!file) {
         if (error.empty()) __builtin_trap();
         return 0;
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)file->Placements();
     (void)file->Devices();
     (void)file->CommittedDevices();
-    (void)gamesim::batch::StudySummary(file->Info(), sessions);
+    (void)gamesim::results::StudySummary(file->Info(), sessions);
     (void)gamesim::report::ComputeStudyFigures(file->Info(), sessions);
     return 0;
 }

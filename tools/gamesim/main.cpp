@@ -10,10 +10,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include "gamesim/batch/batch_command.h"
-#include "gamesim/option_checks.h"
-#include "gamesim/report/report_command.h"
-#include "gamesim/session_runner.h"
+#include "gamesim/commands/batch_command.h"
+#include "gamesim/commands/option_checks.h"
+#include "gamesim/commands/report_command.h"
+#include "gamesim/commands/run_command.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "gamesim/session_runner.h"
+#include "gamesim/commands/run_command.h"
 #include "platform/engine/device.h"
 #include "platform/engine/sqlite_key_value_store.h"
 #include "sim/trace/valid_utf8.h"

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gamesim/session_runner.h"
+#include "gamesim/commands/run_command.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "sim/scenario/scenario.h"
 #include "support/read_and_close.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gamesim/session_runner.h"
+#include "gamesim/session/session_runner.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "sim/scenario/scenario.h"
 

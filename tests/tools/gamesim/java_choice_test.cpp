@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "gamesim/session_runner.h"
+#include "gamesim/session/session_runner.h"
 #include "jni/jni_runtime.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "sim/jvm/stand_in_java_vm.h"

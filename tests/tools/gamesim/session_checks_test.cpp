@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ads/core/ads_request_notices.h"
-#include "gamesim/session_report.h"
+#include "gamesim/session/session_report.h"
 #include "sim/trace/trace.h"
 #include "support/engine_fixture.h"
 

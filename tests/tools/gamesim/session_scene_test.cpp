@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "gamesim/scene_helper_work.h"
-#include "gamesim/scene_player_combat.h"
-#include "gamesim/scene_skeleton_brain.h"
-#include "gamesim/scene_storage.h"
-#include "gamesim/session_scene.h"
+#include "gamesim/world/scene_helper_work.h"
+#include "gamesim/world/scene_player_combat.h"
+#include "gamesim/world/scene_skeleton_brain.h"
+#include "gamesim/world/scene_storage.h"
+#include "gamesim/session/session_scene.h"
 #include "gameplay/enemy_spawn_point.h"
 #include "gameplay/horizontal_storage_canvas.h"
 #include "gameplay/player_skins_controller.h"

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "gamesim/session_runner.h"
+#include "gamesim/session/session_runner.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "sim/scenario/scenario.h"
 #include "support/shipped_scenarios.h"

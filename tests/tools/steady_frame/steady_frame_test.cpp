@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "allocation_counter/allocation_counter.h"
-#include "gamesim/session_scene.h"
+#include "gamesim/session/session_scene.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "sim/scenario/scenario.h"
 #include "sim/scenario/session_host.h"

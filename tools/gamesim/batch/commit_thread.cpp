@@ -8,7 +8,7 @@ CommitThread::CommitThread(Commit commit) : commit_(std::move(commit)), thread_(
 
 CommitThread::~CommitThread() { Finish(); }
 
-bool CommitThread::Add(DeviceRows rows) {
+bool CommitThread::Add(results::DeviceRows rows) {
     {
         std::lock_guard lock(mutex_);
         if (failed_ || closing_) return false;
@@ -29,8 +29,8 @@ bool CommitThread::Finish() {
 }
 
 void CommitThread::Loop() {
-    std::vector<DeviceRows> group;
-    std::vector<const DeviceRows*> pointers;
+    std::vector<results::DeviceRows> group;
+    std::vector<const results::DeviceRows*> pointers;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
@@ -39,7 +39,7 @@ void CommitThread::Loop() {
             group.swap(waiting_);
         }
         pointers.clear();
-        for (const DeviceRows& rows : group) pointers.push_back(&rows);
+        for (const results::DeviceRows& rows : group) pointers.push_back(&rows);
         const bool ok = commit_(pointers);
         group.clear();
         if (!ok) {

@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "gamesim/batch/session_rows.h"
+#include "gamesim/results/session_rows.h"
 
 namespace gamesim::batch {
 
 class CommitThread {
 public:
     // Called on the commit thread, one group at a time; false stops all further commits.
-    using Commit = std::function<bool(const std::vector<const DeviceRows*>&)>;
+    using Commit = std::function<bool(const std::vector<const results::DeviceRows*>&)>;
 
     explicit CommitThread(Commit commit);
     ~CommitThread();  // finishes
@@ -27,7 +27,7 @@ public:
 
     // Queues the rows for the next group; false (and the rows dropped) once a commit failed
     // or after Finish().
-    bool Add(DeviceRows rows);
+    bool Add(results::DeviceRows rows);
     // Waits until everything added is committed or a commit failed; true when all went in.
     bool Finish();
 
@@ -37,7 +37,7 @@ private:
     Commit commit_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<DeviceRows> waiting_;
+    std::vector<results::DeviceRows> waiting_;
     bool closing_ = false;
     bool failed_ = false;
     std::thread thread_;  // last, so it starts with everything it reads made

@@ -34,9 +34,9 @@ std::optional<double> LastCompletedFetch(const sim::Trace& trace) {
 
 }  // namespace
 
-DeviceRows PlayDevice(const Study& study, int device) {
+results::DeviceRows PlayDevice(const Study& study, int device) {
     const DevicePlan plan = PlanDevice(study, device);
-    DeviceRows rows;
+    results::DeviceRows rows;
     rows.device = device;
     for (const Variant& variant : study.variants) {
         engine::MemoryKeyValueStore store;
@@ -56,7 +56,7 @@ DeviceRows PlayDevice(const Study& study, int device) {
             }
             const bool throttled = scenario.remoteConfig.answer != planned.scenario.remoteConfig.answer;
             const std::unique_ptr<SessionResult> result = PlaySession(store, scenario);
-            AddSessionRows(*result, variant.name, device, static_cast<int>(i) + 1, static_cast<int64_t>(scenario.seed), rows);
+            results::AddSessionRows(*result, variant.name, device, static_cast<int>(i) + 1, static_cast<int64_t>(scenario.seed), rows);
             rows.sessions.back().remoteConfigThrottled = throttled ? 1 : 0;
             if (scenario.remoteConfig.answer == sim::FetchAnswer::Success) {
                 if (auto fetched = LastCompletedFetch(result->trace)) lastFetch = After(clock, *fetched);

@@ -5,12 +5,12 @@
 // remote configuration service remembers the device across its app starts: a fetch that comes
 // less than the scenario's throttle time after the last successful one is throttled.
 
-#include "gamesim/batch/session_rows.h"
+#include "gamesim/results/session_rows.h"
 #include "gamesim/batch/study.h"
 
 namespace gamesim::batch {
 
 // The study must have loaded (its draws are valid for every device).
-DeviceRows PlayDevice(const Study& study, int device);
+results::DeviceRows PlayDevice(const Study& study, int device);
 
 }  // namespace gamesim::batch

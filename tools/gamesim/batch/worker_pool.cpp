@@ -87,8 +87,8 @@ int AvailableCores() {
 }
 
 PoolRun PlayOnWorkers(const Study& study, const std::vector<int>& devices, int jobs,
-                      const std::function<bool(const std::vector<const DeviceRows*>&)>& commit,
-                      const std::function<void(const DeviceRows&)>& played) {
+                      const std::function<bool(const std::vector<const results::DeviceRows*>&)>& commit,
+                      const std::function<void(const results::DeviceRows&)>& played) {
     PoolRun run;
     if (devices.empty()) return run;
     jobs = std::max(1, std::min<int>(jobs, static_cast<int>(devices.size())));
@@ -132,7 +132,7 @@ PoolRun PlayOnWorkers(const Study& study, const std::vector<int>& devices, int j
     ::sigaction(SIGPIPE, &ignore, &previous);
 
     std::deque<int> queue(devices.begin(), devices.end());
-    std::map<int, DeviceRows> ready;  // back, waiting for the devices before them
+    std::map<int, results::DeviceRows> ready;  // back, waiting for the devices before them
     size_t nextToCommit = 0;
     auto hand = [&](Worker& w) {
         if (queue.empty()) return true;
@@ -168,11 +168,11 @@ PoolRun PlayOnWorkers(const Study& study, const std::vector<int>& devices, int j
             Worker& w = *busy[i];
             uint32_t size = 0;
             std::vector<uint8_t> bytes;
-            DeviceRows rows;
+            results::DeviceRows rows;
             bool got = ReadAll(w.results, &size, sizeof size);
             if (got) {
                 bytes.resize(size);
-                got = ReadAll(w.results, bytes.data(), size) && DeviceRows::Decode(bytes, rows) && rows.device == *w.playing;
+                got = ReadAll(w.results, bytes.data(), size) && results::DeviceRows::Decode(bytes, rows) && rows.device == *w.playing;
             }
             if (!got) {
                 const int device = *w.playing;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gamesim/batch/session_rows.h"
+#include "gamesim/results/session_rows.h"
 #include "gamesim/batch/study.h"
 
 namespace gamesim::batch {
@@ -25,8 +25,8 @@ struct PoolRun {
 // the caller's to report). Every group given to it has been written by the time this returns.
 // `played` is told of every device, on the calling thread, as soon as it is back.
 PoolRun PlayOnWorkers(const Study& study, const std::vector<int>& devices, int jobs,
-                      const std::function<bool(const std::vector<const DeviceRows*>&)>& commit,
-                      const std::function<void(const DeviceRows&)>& played);
+                      const std::function<bool(const std::vector<const results::DeviceRows*>&)>& commit,
+                      const std::function<void(const results::DeviceRows&)>& played);
 
 // The processors this process may run on.
 int AvailableCores();

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "gamesim/record_fields.h"
+#include "gamesim/session/record_fields.h"
 
 namespace gamesim::report {
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "gamesim/record_fields.h"
+#include "gamesim/session/record_fields.h"
 #include "gamesim/report/session_lanes.h"
 
 namespace gamesim::report {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gamesim/session_report.h"
+#include "gamesim/session/session_report.h"
 #include "sim/scenario/scenario.h"
 #include "sim/trace/trace.h"
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "gamesim/batch/study_summary.h"
+#include "gamesim/results/study_summary.h"
 
 namespace gamesim::report {
 
@@ -12,7 +12,7 @@ struct Device {
     double revenue = 0.0, hours = 0.0, interstitials = 0.0, rewarded = 0.0;
 };
 
-Interval Around(const batch::Estimate& e) { return {e.mean, e.mean - e.halfWidth, e.mean + e.halfWidth}; }
+Interval Around(const results::Estimate& e) { return {e.mean, e.mean - e.halfWidth, e.mean + e.halfWidth}; }
 
 // Count per hour over all devices, with the interval of a ratio of means: the spread of
 // each device's residual from the ratio.
@@ -24,17 +24,17 @@ Interval PerHour(const std::map<int, Device>& devices, double Device::*count) {
     const double meanHours = hours / static_cast<double>(devices.size());
     std::vector<double> residuals;
     for (const auto& [index, d] : devices) residuals.push_back((d.*count - ratio * d.hours) / meanHours);
-    const double half = batch::EstimateMean(residuals).halfWidth;
+    const double half = results::EstimateMean(residuals).halfWidth;
     return {ratio, ratio - half, ratio + half};
 }
 
 }  // namespace
 
-StudyFigures ComputeStudyFigures(const batch::StudyInfo& info, const std::vector<batch::SessionRow>& sessions) {
+StudyFigures ComputeStudyFigures(const results::StudyInfo& info, const std::vector<results::SessionRow>& sessions) {
     std::map<std::string, std::map<int, Device>> devices;
     std::map<std::string, VariantFigures> byName;
     std::map<std::string, std::vector<double>> sessionRevenue;
-    for (const batch::SessionRow& r : sessions) {
+    for (const results::SessionRow& r : sessions) {
         Device& d = devices[r.variant][r.device];
         d.revenue += r.Revenue();
         d.hours += r.duration / 3600.0;
@@ -61,8 +61,8 @@ StudyFigures ComputeStudyFigures(const batch::StudyInfo& info, const std::vector
             v.coverSecondsPerSession /= v.sessions;
         }
         for (const auto& [index, d] : own) v.deviceRevenue.push_back(d.revenue);
-        v.revenuePerSession = Around(batch::EstimateMean(sessionRevenue[name]));
-        v.revenuePerDevice = Around(batch::EstimateMean(v.deviceRevenue));
+        v.revenuePerSession = Around(results::EstimateMean(sessionRevenue[name]));
+        v.revenuePerDevice = Around(results::EstimateMean(v.deviceRevenue));
         v.interstitialsPerHour = PerHour(own, &Device::interstitials);
         v.rewardedPerHour = PerHour(own, &Device::rewarded);
         figures.variants.push_back(std::move(v));
@@ -78,7 +78,7 @@ StudyFigures ComputeStudyFigures(const batch::StudyInfo& info, const std::vector
         PairedFigures p;
         p.name = info.variants[i];
         p.pairs = static_cast<int>(differences.size());
-        p.revenuePerDevice = Around(batch::EstimateMean(differences));
+        p.revenuePerDevice = Around(results::EstimateMean(differences));
         p.percent = baseMean > 0 ? 100.0 * p.revenuePerDevice.mean / baseMean : 0.0;
         figures.paired.push_back(std::move(p));
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gamesim/batch/results_file.h"
+#include "gamesim/results/results_file.h"
 
 namespace gamesim::report {
 
@@ -41,6 +41,6 @@ struct StudyFigures {
     std::vector<PairedFigures> paired;     // every variant after the first
 };
 
-StudyFigures ComputeStudyFigures(const batch::StudyInfo& info, const std::vector<batch::SessionRow>& sessions);
+StudyFigures ComputeStudyFigures(const results::StudyInfo& info, const std::vector<results::SessionRow>& sessions);
 
 }  // namespace gamesim::report

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "gamesim/batch/study_summary.h"
+#include "gamesim/results/study_summary.h"
 #include "gamesim/report/page_assets.h"
 #include "gamesim/report/page_html.h"
 #include "gamesim/report/study_figures.h"
@@ -49,8 +49,8 @@ std::string Table(const StudyFigures& figures) {
 
 }  // namespace
 
-std::string StudyPage(const batch::ResultsFile& file, std::string& error) {
-    const batch::StudyInfo& info = file.Info();
+std::string StudyPage(const results::ResultsFile& file, std::string& error) {
+    const results::StudyInfo& info = file.Info();
     const auto sessions = file.Sessions();
     const StudyFigures figures = ComputeStudyFigures(info, sessions);
 
@@ -73,7 +73,7 @@ std::string StudyPage(const batch::ResultsFile& file, std::string& error) {
                  "<div class=\"chart-box\" id=\"paired\"></div>\n"
                  "<h2>Revenue per device (USD): distribution</h2><div class=\"chart-box\" id=\"histogram\"></div>\n</div>\n";
     page.body += Table(figures);
-    page.body += "<h2>The text summary</h2>\n<pre>" + Escape(batch::StudySummary(info, sessions)) + "</pre>\n";
+    page.body += "<h2>The text summary</h2>\n<pre>" + Escape(results::StudySummary(info, sessions)) + "</pre>\n";
 
     Json data{{"name", info.name}, {"variants", Json::array()}, {"paired", Json::array()}};
     for (const VariantFigures& v : figures.variants) {

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "gamesim/batch/results_file.h"
+#include "gamesim/results/results_file.h"
 
 namespace gamesim::report {
 
 // The page of what `file` holds; empty, with `error` set, when it cannot be made.
-std::string StudyPage(const batch::ResultsFile& file, std::string& error);
+std::string StudyPage(const results::ResultsFile& file, std::string& error);
 
 }  // namespace gamesim::report

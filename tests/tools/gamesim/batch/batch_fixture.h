@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "gamesim/batch/batch_command.h"
-#include "gamesim/batch/results_file.h"
+#include "gamesim/commands/batch_command.h"
+#include "gamesim/results/results_file.h"
 #include "support/read_and_close.h"
 
 namespace gamesim::batch::testing {
@@ -32,9 +32,9 @@ inline const char* kSmallStudy = R"({
 })";
 
 // The devices of a group of rows, in the group's order.
-inline std::vector<int> DevicesOf(const std::vector<const DeviceRows*>& group) {
+inline std::vector<int> DevicesOf(const std::vector<const results::DeviceRows*>& group) {
     std::vector<int> devices;
-    for (const DeviceRows* rows : group) devices.push_back(rows->device);
+    for (const results::DeviceRows* rows : group) devices.push_back(rows->device);
     return devices;
 }
 
@@ -87,13 +87,13 @@ protected:
     }
 
     struct Rows {
-        std::vector<SessionRow> sessions;
-        std::vector<PlacementRow> placements;
+        std::vector<results::SessionRow> sessions;
+        std::vector<results::PlacementRow> placements;
         bool operator==(const Rows&) const = default;
     };
     static Rows RowsOf(const std::string& path) {
         std::string error;
-        auto file = ResultsFile::Open(path, error);
+        auto file = results::ResultsFile::Open(path, error);
         EXPECT_TRUE(file) << error;
         if (!file) return {};
         return {file->Sessions(), file->Placements()};

@@ -40,7 +40,7 @@ TEST_F(BatchTest, EachDevicePlaysItsAppStartsInOrderWithTheSameSeedsInEveryVaria
     ASSERT_EQ(rows.sessions.size(), 24u);
     // Written device by device, variant by variant, app start by app start.
     for (size_t i = 0; i < rows.sessions.size(); ++i) {
-        const SessionRow& r = rows.sessions[i];
+        const results::SessionRow& r = rows.sessions[i];
         EXPECT_EQ(r.device, static_cast<int>(i / 4));
         EXPECT_EQ(r.variant, (i / 2) % 2 == 0 ? "control" : "same");
         EXPECT_EQ(r.session, static_cast<int>(i % 2) + 1);
@@ -52,10 +52,10 @@ TEST_F(BatchTest, EachDevicePlaysItsAppStartsInOrderWithTheSameSeedsInEveryVaria
         }
     }
     std::set<int64_t> seeds;
-    for (const SessionRow& r : rows.sessions) seeds.insert(r.seed);
+    for (const results::SessionRow& r : rows.sessions) seeds.insert(r.seed);
     EXPECT_EQ(seeds.size(), 12u) << "one seed per device and app start, shared by the variants";
     int returningAttempts = 0;
-    for (const SessionRow& r : rows.sessions) returningAttempts += r.session == 2 ? r.appOpenAttempts : 0;
+    for (const results::SessionRow& r : rows.sessions) returningAttempts += r.session == 2 ? r.appOpenAttempts : 0;
     EXPECT_GT(returningAttempts, 0) << "the second app start is a returning player";
 }
 
@@ -70,7 +70,7 @@ TEST_F(BatchTest, AnAppStartSoonAfterASuccessfulFetchIsThrottled) {
         ASSERT_EQ(Batch(study, Path("t.db")), 0) << stderrText;
         const Rows rows = RowsOf(Path("t.db"));
         ASSERT_EQ(rows.sessions.size(), 6u);
-        for (const SessionRow& r : rows.sessions) {
+        for (const results::SessionRow& r : rows.sessions) {
             EXPECT_EQ(r.remoteConfigThrottled, throttled[r.session - 1]) << hours << " h, app start " << r.session;
         }
     }
@@ -81,7 +81,7 @@ TEST_F(BatchTest, AVariantPlayedAgainstItselfDiffersByExactlyZero) {
     const Rows rows = RowsOf(Path("r.db"));
     for (size_t i = 0; i + 2 < rows.sessions.size(); i += 4) {
         for (size_t s = 0; s < 2; ++s) {
-            SessionRow same = rows.sessions[i + 2 + s];
+            results::SessionRow same = rows.sessions[i + 2 + s];
             same.variant = "control";
             EXPECT_EQ(same, rows.sessions[i + s]);
         }
@@ -114,7 +114,7 @@ TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {
     while (committed < 1 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::string error;
-        if (auto file = ResultsFile::Open(out, error)) committed = file->CommittedDevices().size();
+        if (auto file = results::ResultsFile::Open(out, error)) committed = file->CommittedDevices().size();
     }
     ::kill(child, SIGKILL);
     int status = 0;
@@ -122,7 +122,7 @@ TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the batch ended before it was killed";
     {
         std::string error;
-        auto file = ResultsFile::Open(out, error);
+        auto file = results::ResultsFile::Open(out, error);
         ASSERT_TRUE(file) << error;
         committed = file->CommittedDevices().size();
     }

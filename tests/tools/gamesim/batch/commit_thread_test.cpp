@@ -10,8 +10,8 @@
 namespace gamesim::batch::testing {
 namespace {
 
-DeviceRows Device(int device) {
-    DeviceRows rows;
+results::DeviceRows Device(int device) {
+    results::DeviceRows rows;
     rows.device = device;
     return rows;
 }
@@ -19,7 +19,7 @@ DeviceRows Device(int device) {
 TEST(CommitThread, WhatComesInDuringACommitGoesInTheNextGroupAndFinishWaitsForAll) {
     std::promise<void> entered, release;
     std::vector<std::vector<int>> groups;  // the commit thread's own until Finish() returns
-    CommitThread writer([&, first = true](const std::vector<const DeviceRows*>& group) mutable {
+    CommitThread writer([&, first = true](const std::vector<const results::DeviceRows*>& group) mutable {
         groups.push_back(DevicesOf(group));
         if (first) {
             first = false;
@@ -39,7 +39,7 @@ TEST(CommitThread, WhatComesInDuringACommitGoesInTheNextGroupAndFinishWaitsForAl
 
 TEST(CommitThread, AFailedCommitIsTheLastOneAndEveryLaterAddIsRefused) {
     int calls = 0;
-    CommitThread writer([&](const std::vector<const DeviceRows*>&) {
+    CommitThread writer([&](const std::vector<const results::DeviceRows*>&) {
         ++calls;
         return false;
     });

@@ -54,9 +54,9 @@ TEST_F(BatchTest, MergeRefusesOtherStudiesAndMissingRepeatedOrUnfinishedShardsAn
         // A shard that was stopped before its first device was in.
         std::string error;
         std::string text = Read(Path("a1.db"));
-        auto done = ResultsFile::Open(Path("a1.db"), error);
+        auto done = results::ResultsFile::Open(Path("a1.db"), error);
         ASSERT_TRUE(done) << error;
-        ASSERT_TRUE(ResultsFile::Create(Path("u1.db"), done->Info(), error)) << error;
+        ASSERT_TRUE(results::ResultsFile::Create(Path("u1.db"), done->Info(), error)) << error;
     }
 
     const struct {

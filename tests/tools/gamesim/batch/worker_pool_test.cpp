@@ -22,14 +22,14 @@ TEST_F(BatchTest, ThePoolCommitsInDeviceOrderAndStopsAtAFailedCommit) {
         bool calledAfterFailing = false, failed = false;
         const PoolRun run = PlayOnWorkers(
             *load.study, devices, 3,
-            [&](const std::vector<const DeviceRows*>& group) {
+            [&](const std::vector<const results::DeviceRows*>& group) {
                 calledAfterFailing = calledAfterFailing || failed;
                 for (const int d : DevicesOf(group)) failed = failed || d == failAt;
                 if (failed) return false;
                 for (const int d : DevicesOf(group)) committed.push_back(d);
                 return true;
             },
-            [&](const DeviceRows&) { ++played; });
+            [&](const results::DeviceRows&) { ++played; });
         EXPECT_EQ(run.ok, failAt < 0) << run.error;
         EXPECT_FALSE(calledAfterFailing);
         if (failAt < 0) {

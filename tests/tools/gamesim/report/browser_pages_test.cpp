@@ -4,7 +4,7 @@
 #include <map>
 #include <regex>
 
-#include "gamesim/report/report_command.h"
+#include "gamesim/report/pictures.h"
 #include "gamesim/report/session_lanes.h"
 #include "gamesim/report/headless_browser.h"
 #include "report_fixture.h"
@@ -110,7 +110,7 @@ TEST_F(BrowserPages, TheStudyPageDrawsABarPerVariantAndThePairedDifference) {
     const auto results = (work_ / "study.db").string();
     ASSERT_NO_FATAL_FAILURE(report_test::WriteResults(results, 30));
     std::string error;
-    auto file = gamesim::batch::ResultsFile::Open(results, error);
+    auto file = gamesim::results::ResultsFile::Open(results, error);
     ASSERT_TRUE(file) << error;
     const auto page = work_ / "study.html";
     ASSERT_TRUE(gamesim::report::WriteStudyPage(*file, page.string(), error)) << error;

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "gamesim/report/headless_browser.h"
-#include "gamesim/report/report_command.h"
+#include "gamesim/commands/report_command.h"
 #include "report_fixture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "gamesim/batch/results_file.h"
-#include "gamesim/session_runner.h"
+#include "gamesim/results/results_file.h"
+#include "gamesim/session/session_runner.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "sim/scenario/scenario.h"
 #include "support/shipped_scenarios.h"
@@ -48,7 +48,7 @@ inline std::filesystem::path TempDir(const std::string& name) {
 
 // A results file of `devices` devices under two variants, the second earning about 20 % more.
 inline void WriteResults(const std::string& path, int devices) {
-    gamesim::batch::StudyInfo info;
+    gamesim::results::StudyInfo info;
     info.name = "two variants";
     info.text = "{}";
     info.hash = "test";
@@ -58,14 +58,14 @@ inline void WriteResults(const std::string& path, int devices) {
     info.sessionsPerDevice = 2;
     info.variants = {"control", "more"};
     std::string error;
-    auto file = gamesim::batch::ResultsFile::Create(path, info, error);
+    auto file = gamesim::results::ResultsFile::Create(path, info, error);
     ASSERT_TRUE(file) << error;
     for (int d = 0; d < devices; ++d) {
-        gamesim::batch::DeviceRows rows;
+        gamesim::results::DeviceRows rows;
         rows.device = d;
         for (const std::string& variant : info.variants) {
             for (int s = 1; s <= 2; ++s) {
-                gamesim::batch::SessionRow r;
+                gamesim::results::SessionRow r;
                 r.variant = variant;
                 r.device = d;
                 r.session = s;

@@ -1,0 +1,240 @@
+#include "gamesim/commands/batch_command.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "gamesim/batch/progress_line.h"
+#include "gamesim/results/results_file.h"
+#include "gamesim/batch/shard.h"
+#include "gamesim/batch/study.h"
+#include "gamesim/results/study_summary.h"
+#include "gamesim/batch/worker_pool.h"
+#include "gamesim/report/pictures.h"
+
+namespace gamesim::batch {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "interstitial interval" -> "interstitial_interval": a file name on any system.
+std::string FileStem(const std::string& name) {
+    std::string stem;
+    for (char c : name) stem += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+    return stem.empty() ? "study" : stem;
+}
+
+std::string DefaultOutPath(const BatchOptions& options, const Study& study, const Shard& shard) {
+    std::string file = FileStem(study.name);
+    if (shard.count > 1) file += fmt::format(".shard-{}-of-{}", shard.index, shard.count);
+    return (fs::path(options.studyPath).parent_path() / (file + ".db")).string();
+}
+
+results::StudyInfo InfoOf(const Study& study, const Shard& shard) {
+    results::StudyInfo info;
+    info.name = study.name;
+    info.text = study.text;
+    info.hash = study.hash;
+    info.version = results::ProgramVersion();
+    info.seed = static_cast<int64_t>(study.seed);
+    info.devices = study.devices;
+    info.sessionsPerDevice = study.sessionsPerDevice;
+    info.variants = study.VariantNames();
+    info.shardIndex = shard.index;
+    info.shardCount = shard.count;
+    return info;
+}
+
+int Refuse(std::FILE* err, const std::string& text) {
+    std::fprintf(err, "gamesim: %s\n", text.c_str());
+    return 2;
+}
+
+// An existing results file is gone on with (--resume), started over (--force, the same study
+// only) or refused.
+std::unique_ptr<results::ResultsFile> OpenOut(const std::string& path, const results::StudyInfo& info, const BatchOptions& options,
+                                     std::string& error) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return results::ResultsFile::Create(path, info, error);
+    std::unique_ptr<results::ResultsFile> existing = results::ResultsFile::Open(path, error);
+    if (!existing) {
+        error += "; nothing was written";
+        return nullptr;
+    }
+    const results::StudyInfo& held = existing->Info();
+    if (held.hash != info.hash) {
+        error = fmt::format("{} holds the results of another study (\"{}\", {}); nothing was written", path, held.name, held.hash);
+        return nullptr;
+    }
+    if (held.shardIndex != info.shardIndex || held.shardCount != info.shardCount) {
+        error = fmt::format("{} holds shard {}/{} of this study, not {}/{}; nothing was written", path, held.shardIndex,
+                            held.shardCount, info.shardIndex, info.shardCount);
+        return nullptr;
+    }
+    if (options.resume) {
+        existing.reset();
+        return results::ResultsFile::Open(path, error, /*readOnly=*/false);
+    }
+    if (options.force) {
+        existing.reset();
+        return results::ResultsFile::Create(path, info, error);
+    }
+    error = path + " already holds results of this study: --resume goes on from them, --force starts over";
+    return nullptr;
+}
+
+void PrintSummary(const results::ResultsFile& file, std::FILE* out) {
+    const std::string text = results::StudySummary(file.Info(), file.Sessions());
+    std::fputs(text.c_str(), out);
+    std::fflush(out);
+}
+
+}  // namespace
+
+int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
+    StudyLoad load = LoadStudyFile(options.studyPath);
+    if (!load) return Refuse(err, load.error);
+    const Study& study = *load.study;
+    ShardChoice choice = ChooseShard(options.shard);
+    if (!choice.shard) return Refuse(err, choice.error);
+    const Shard& shard = *choice.shard;
+    if (options.jobs && *options.jobs < 1) return Refuse(err, "--jobs: expected 1 or more");
+    if (std::string error; !report::PicturesCanBeMade(options.htmlPath, error)) return Refuse(err, error);
+    if (!shard.from.empty()) std::fprintf(err, "gamesim: shard %d/%d, from %s\n", shard.index, shard.count, shard.from.c_str());
+
+    const std::string outPath = options.outPath.empty() ? DefaultOutPath(options, study, shard) : options.outPath;
+    std::string error;
+    std::unique_ptr<results::ResultsFile> file = OpenOut(outPath, InfoOf(study, shard), options, error);
+    if (!file) return Refuse(err, error);
+
+    const std::set<int> committed = file->CommittedDevices();
+    std::vector<int> devices;
+    for (int d = 0; d < study.devices; ++d) {
+        if (shard.Holds(d) && !committed.count(d)) devices.push_back(d);
+    }
+    const int jobs = options.jobs.value_or(AvailableCores());
+    const long sessionsPerDevice = static_cast<long>(study.sessionsPerDevice) * static_cast<long>(study.variants.size());
+    if (!options.quiet) {
+        std::fprintf(err, "gamesim: %zu devices to play (%zu already in %s), %ld sessions each, on %d worker process(es)\n",
+                     devices.size(), committed.size(), outPath.c_str(), sessionsPerDevice,
+                     std::min<int>(jobs, std::max<int>(1, static_cast<int>(devices.size()))));
+    }
+    ProgressLine progress(options.progress && !options.quiet ? err : nullptr, static_cast<long>(devices.size()) * sessionsPerDevice);
+    std::string commitError;
+    const PoolRun run = PlayOnWorkers(
+        study, devices, jobs,
+        [&](const std::vector<const results::DeviceRows*>& group) { return file->Commit(group, commitError); },
+        [&](const results::DeviceRows& rows) { progress.Add(static_cast<long>(rows.sessions.size())); });
+    progress.Finish();
+    if (!run.ok || !commitError.empty()) {
+        std::fprintf(err, "gamesim: the batch stopped: %s\n", commitError.empty() ? run.error.c_str() : commitError.c_str());
+        std::fprintf(err, "gamesim: %zu devices are committed in %s; run again with --resume to go on\n",
+                     file->CommittedDevices().size(), outPath.c_str());
+        return 1;
+    }
+    PrintSummary(*file, out);
+    if (!options.quiet) std::fprintf(err, "gamesim: results in %s\n", outPath.c_str());
+    if (!options.htmlPath.empty() && !report::WriteStudyPage(*file, options.htmlPath, error)) return Refuse(err, error);
+    return 0;
+}
+
+int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPaths, bool force, std::FILE* out,
+             std::FILE* err) {
+    std::error_code ec;
+    if (shardPaths.empty()) return Refuse(err, "merge: give the shard files to merge");
+    if (fs::exists(outPath, ec) && !force) return Refuse(err, outPath + " already exists: --force replaces it");
+    std::vector<std::unique_ptr<results::ResultsFile>> shards;
+    for (const std::string& path : shardPaths) {
+        std::string error;
+        auto file = results::ResultsFile::Open(path, error);
+        if (!file) return Refuse(err, error + "; nothing was written");
+        shards.push_back(std::move(file));
+    }
+    const results::StudyInfo& first = shards.front()->Info();
+    std::map<int, const results::ResultsFile*> byIndex;
+    for (const auto& shard : shards) {
+        const results::StudyInfo& info = shard->Info();
+        if (info.hash != first.hash) {
+            return Refuse(err, fmt::format("{} holds another study (\"{}\", {}) than {} (\"{}\", {}); nothing was written",
+                                           shard->Path(), info.name, info.hash, shards.front()->Path(), first.name, first.hash));
+        }
+        if (info.shardCount != first.shardCount) {
+            return Refuse(err, fmt::format("{} is shard {}/{}, but {} is one of {} shards; nothing was written", shard->Path(),
+                                           info.shardIndex, info.shardCount, shards.front()->Path(), first.shardCount));
+        }
+        auto [it, fresh] = byIndex.emplace(info.shardIndex, shard.get());
+        if (!fresh) {
+            return Refuse(err, fmt::format("shard {}/{} is given twice: {} and {}; nothing was written", info.shardIndex,
+                                           info.shardCount, it->second->Path(), shard->Path()));
+        }
+    }
+    std::string missing;
+    for (int i = 0; i < first.shardCount; ++i) {
+        if (!byIndex.count(i)) missing += fmt::format("{}{}/{}", missing.empty() ? "" : ", ", i, first.shardCount);
+    }
+    if (!missing.empty()) return Refuse(err, "shard(s) " + missing + " missing; nothing was written");
+    for (const auto& [index, shard] : byIndex) {
+        const size_t done = shard->CommittedDevices().size();
+        if (static_cast<int>(done) != shard->Info().ShardDevices()) {
+            return Refuse(err, fmt::format("{}: shard {}/{} is not finished ({} of {} devices); run it again with --resume; "
+                                           "nothing was written",
+                                           shard->Path(), index, first.shardCount, done, shard->Info().ShardDevices()));
+        }
+    }
+
+    std::vector<results::DeviceRows> devices;
+    for (const auto& shard : shards) {
+        for (results::DeviceRows& rows : shard->Devices()) devices.push_back(std::move(rows));
+    }
+    std::sort(devices.begin(), devices.end(), [](const results::DeviceRows& a, const results::DeviceRows& b) { return a.device < b.device; });
+    std::vector<const results::DeviceRows*> pointers;
+    for (const results::DeviceRows& rows : devices) pointers.push_back(&rows);
+
+    results::StudyInfo info = first;
+    info.shardIndex = 0;
+    info.shardCount = 1;
+    // Written beside and moved into place, so a merge that fails leaves no half file.
+    const std::string partial = outPath + ".partial";
+    std::string error;
+    {
+        auto merged = results::ResultsFile::Create(partial, info, error);
+        if (!merged || !merged->Commit(pointers, error)) {
+            fs::remove(partial, ec);
+            std::fprintf(err, "gamesim: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    fs::rename(partial, outPath, ec);
+    if (ec) {
+        fs::remove(partial, ec);
+        std::fprintf(err, "gamesim: %s: cannot be written: %s\n", outPath.c_str(), ec.message().c_str());
+        return 1;
+    }
+    std::string reopenError;
+    auto merged = results::ResultsFile::Open(outPath, reopenError);
+    if (!merged) {
+        std::fprintf(err, "gamesim: %s\n", reopenError.c_str());
+        return 1;
+    }
+    PrintSummary(*merged, out);
+    return 0;
+}
+
+int RunSummary(const std::string& path, std::FILE* out, std::FILE* err) {
+    std::string error;
+    auto file = results::ResultsFile::Open(path, error);
+    if (!file) return Refuse(err, error);
+    const size_t done = file->CommittedDevices().size();
+    if (static_cast<int>(done) != file->Info().ShardDevices()) {
+        std::fprintf(out, "(the batch is not finished: %zu of %d devices are in)\n", done, file->Info().ShardDevices());
+    }
+    PrintSummary(*file, out);
+    return 0;
+}
+
+}  // namespace gamesim::batch

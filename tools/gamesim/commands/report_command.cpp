@@ -1,0 +1,61 @@
+#include "gamesim/commands/report_command.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "gamesim/results/study_summary.h"
+#include "gamesim/report/pictures.h"
+#include "gamesim/report/session_replay.h"
+#include "gamesim/report/trace_file.h"
+
+namespace gamesim::report {
+
+namespace {
+
+int Refuse(std::FILE* err, const std::string& text) {
+    std::fprintf(err, "gamesim: %s\n", text.c_str());
+    return 2;
+}
+
+bool IsSqlite(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[16] = {};
+    in.read(head, sizeof head);
+    return in.gcount() == sizeof head && std::string(head, sizeof head) == std::string("SQLite format 3\0", 16);
+}
+
+int ReportStudy(const ReportOptions& options, std::FILE* out, std::FILE* err) {
+    if (!options.perfettoPath.empty()) return Refuse(err, options.path + " is a study's results file: --perfetto draws a session's trace");
+    std::string error;
+    auto file = results::ResultsFile::Open(options.path, error);
+    if (!file) return Refuse(err, error);
+    std::fputs(results::StudySummary(file->Info(), file->Sessions()).c_str(), out);
+    if (!options.htmlPath.empty() && !WriteStudyPage(*file, options.htmlPath, error)) return Refuse(err, error);
+    return 0;
+}
+
+int ReportSession(const ReportOptions& options, std::FILE* out, std::FILE* err) {
+    const TraceFile trace = ReadTraceFile(options.path);
+    if (!trace) return Refuse(err, trace.error);
+    const std::string name = std::filesystem::path(options.path).stem().string();
+    const auto replay = ReplaySession(trace.records, name);
+    if (!replay->complete) {
+        std::fprintf(err, "gamesim: %s: no end-of-session record (cut short, or an older trace): the summary may be incomplete\n",
+                     options.path.c_str());
+    }
+    if (!options.quiet) replay->report->PrintTimeline(out, false);
+    replay->report->PrintSummary(out, false);
+    std::string error;
+    if (!WriteSessionPictures(trace.records, name, options.htmlPath, options.perfettoPath, error)) return Refuse(err, error);
+    return 0;
+}
+
+}  // namespace
+
+int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(options.path, ec)) return Refuse(err, options.path + ": no such file");
+    return IsSqlite(options.path) ? ReportStudy(options, out, err) : ReportSession(options, out, err);
+}
+
+}  // namespace gamesim::report

@@ -1,0 +1,75 @@
+#pragma once
+// The results file of a study (SQLite): a `study` table with the study text, its hash, the
+// program version and the shard the file holds; `sessions`, one row per app start played;
+// `placements`, one row per format and placement of one; and `devices`, the devices whose
+// rows are all in. Each device is committed whole, in one transaction (which may hold the
+// devices after it too), in device order, so the file is the same whichever worker played
+// what, and an interrupted batch loses only the devices it had not committed.
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gamesim/results/session_rows.h"
+
+struct sqlite3;
+
+namespace gamesim::results {
+
+struct StudyInfo {
+    std::string name;
+    std::string text;
+    std::string hash;
+    std::string version;
+    int64_t seed = 0;
+    int devices = 0;
+    int sessionsPerDevice = 0;
+    std::vector<std::string> variants;  // in the study's order
+    int shardIndex = 0;
+    int shardCount = 1;
+
+    // The devices of the study this file's shard holds.
+    int ShardDevices() const;
+};
+
+class ResultsFile {
+public:
+    ~ResultsFile();
+    ResultsFile(const ResultsFile&) = delete;
+    ResultsFile& operator=(const ResultsFile&) = delete;
+
+    // An existing results file; none (and `error` set) when the file is missing, is not a
+    // results file or cannot be read. The file is not changed.
+    static std::unique_ptr<ResultsFile> Open(const std::string& path, std::string& error, bool readOnly = true);
+    // A new results file at `path`, replacing what is there.
+    static std::unique_ptr<ResultsFile> Create(const std::string& path, const StudyInfo& info, std::string& error);
+
+    const StudyInfo& Info() const { return info_; }
+    const std::string& Path() const { return path_; }
+    std::set<int> CommittedDevices() const;
+    // Writes the device's rows and marks it committed, all in one transaction.
+    bool Commit(const DeviceRows& rows, std::string& error) { return Commit(std::vector<const DeviceRows*>{&rows}, error); }
+    // The same for several devices in one transaction.
+    bool Commit(const std::vector<const DeviceRows*>& devices, std::string& error);
+
+    // In the order written: device by device, variant by variant, app start by app start.
+    std::vector<SessionRow> Sessions() const;
+    std::vector<PlacementRow> Placements() const;
+    // Every committed device's rows.
+    std::vector<DeviceRows> Devices() const;
+
+private:
+    ResultsFile(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    bool ReadInfo(std::string& error);
+
+    sqlite3* db_;
+    std::string path_;
+    StudyInfo info_;
+};
+
+// "gamesim" and the build's commit.
+std::string ProgramVersion();
+
+}  // namespace gamesim::results

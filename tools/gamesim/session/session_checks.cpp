@@ -1,0 +1,78 @@
+#include "gamesim/session/session_checks.h"
+
+#include "gamesim/session/record_fields.h"
+
+namespace gamesim {
+
+namespace {
+
+std::string Arg(const nlohmann::ordered_json& fields, size_t i) {
+    const auto it = fields.find("args");
+    if (it == fields.end() || !it->is_array() || i >= it->size() || !(*it)[i].is_string()) return "";
+    return (*it)[i].get<std::string>();
+}
+
+}  // namespace
+
+void SessionChecks::OnTraceRecord(const sim::TraceRecord& record) {
+    std::lock_guard lock(mutex_);
+    if (record.kind == "ad") {
+        OnAd(record.fields);
+    } else if (record.kind == "sdk") {
+        OnSdk(record.fields);
+    } else if (record.kind == "fault") {
+        ++faults_[FieldOr(record.fields, "sdk", "") + " " + FieldOr(record.fields, "fault", "")];
+    }
+}
+
+void SessionChecks::OnAd(const nlohmann::ordered_json& fields) {
+    const std::string format = FieldOr(fields, "format", "");
+    const std::string event = FieldOr(fields, "event", "");
+    if (format == "interstitial" && event == "requested") ++interstitialRequests_;
+    if (format == "interstitial" && event == "closed") ++interstitialClosures_;
+    if (format == "app_open" && event == "lock" && FieldOr(fields, "count", 0) < 0 && !lockWentNegative_) {
+        lockWentNegative_ = true;
+        Breach("the app-open lock went below zero (" + std::to_string(FieldOr(fields, "count", 0)) + ")");
+    }
+    if (format == "rewarded" && event == "reward") {
+        if (!rewardDue_) Breach("a reward was granted with no shown rewarded ad (" + FieldOr(fields, "placement", "") + ")");
+        rewardDue_ = false;
+    }
+}
+
+void SessionChecks::OnSdk(const nlohmann::ordered_json& fields) {
+    if (FieldOr(fields, "sdk", "") != "mediation") return;
+    const std::string call = FieldOr(fields, "call", "");
+    const bool genuine = !fields.contains("fault");
+    if (call == "SetSdkKey") keySet_ = true;
+    if (call == "InitializeSdk" && !keySet_) Breach("the mediation SDK was started before it was given a key");
+    // The simulated SDK never puts two full-screen ads up: it refuses the second show.
+    if (call == "OnAdDisplayFailed" && Arg(fields, 3) == "Another ad is on screen") {
+        Breach("a " + Arg(fields, 0) + " ad was asked to show over another full-screen ad");
+    }
+    // Each show grants at most one reward: a show that granted none leaves nothing for later.
+    if (call == "OnAdDisplayed" && genuine && Arg(fields, 0) == "rewarded") rewardDue_ = true;
+}
+
+void SessionChecks::Breach(std::string text) { breaches_.push_back(std::move(text)); }
+
+void SessionChecks::Finish(bool interstitialOnScreen) {
+    std::lock_guard lock(mutex_);
+    const int pending = interstitialRequests_ - interstitialClosures_ - (interstitialOnScreen ? 1 : 0);
+    if (pending > 0) {
+        Breach(std::to_string(pending) +
+               " interstitial closed action(s) still pending at the end of the session: the player would be stuck");
+    }
+}
+
+std::vector<std::string> SessionChecks::Breaches() const {
+    std::lock_guard lock(mutex_);
+    return breaches_;
+}
+
+std::map<std::string, int> SessionChecks::FaultsInjected() const {
+    std::lock_guard lock(mutex_);
+    return faults_;
+}
+
+}  // namespace gamesim

@@ -1,0 +1,87 @@
+#include "gamesim/session/session_runner.h"
+
+#include <memory>
+
+#include "ads/mediation/max_ads_manager.h"
+#include "gamesim/session/ad_decision_recorder.h"
+#include "gamesim/session/cover_recorder.h"
+#include "gamesim/session/session_scene.h"
+#include "platform/engine/memory_key_value_store.h"
+#include "platform/engine/sqlite_key_value_store.h"
+#include "sim/jvm/jvm_phone.h"
+#include "sim/jvm/stand_in_java_vm.h"
+#include "sim/scenario/session_host.h"
+#include "startup/user_data.h"
+
+namespace gamesim {
+
+namespace {
+
+// Makes the user record say the device has started at least `earlierSessions` times before
+// this start, and returns the number this app start will have on the store.
+int PrepareStore(engine::KeyValueStore& store, int earlierSessions) {
+    engine::Engine peek(store);
+    UserData::Load(false);
+    const int stored = UserData::current().sessionCount - 1;  // the load counted this run
+    if (stored >= earlierSessions) return stored + 1;
+    UserData::current().sessionCount = earlierSessions;
+    UserData::Save();
+    return earlierSessions + 1;
+}
+
+}  // namespace
+
+std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const sim::Scenario& scenario,
+                                           const SessionSource& source, JavaChoice java) {
+    std::unique_ptr<sim::JvmPhone> phone;
+    if (java == JavaChoice::Jvm) phone = std::make_unique<sim::JvmPhone>();
+    const int session = PrepareStore(store, scenario.device.earlierSessions);
+    auto result = std::make_unique<SessionResult>();
+    result->trace.Add("header", {{"program", "gamesim"},
+                                 {"version", kGamesimVersion},
+                                 {"scenario", scenario.name},
+                                 {"file", source.scenarioFile},
+                                 {"seed", scenario.seed},
+                                 {"session", session},
+                                 {"store", source.store}});
+    result->report = std::make_unique<SessionReport>(scenario, result->trace, source.scenarioFile, session);
+    SessionReport& report = *result->report;
+    result->trace.onRecord = [&report](const sim::TraceRecord& record) { report.OnTraceRecord(record); };
+    {
+        sim::SessionHost host(store, scenario, result->trace, session, phone ? &phone->Java() : nullptr);
+        // The program's configuration may give the mediation SDK another account key.
+        if (scenario.mediationSdkKey) MAXAdsManager::Settings().maxSdkKey = *scenario.mediationSdkKey;
+        report.Attach();
+        AdDecisionRecorder decisions(result->trace);
+        CoverRecorder cover(result->trace);
+        std::unique_ptr<SessionScene> scene = SessionScene::Build(host);
+        cover.AfterFrame(scene->Cover());
+        report.AfterFrame(scene->Cover());
+        host.Run([&scene](const sim::ScenarioAction& action) { return scene->Perform(action); },
+                 [&] {
+                     decisions.AfterFrame();
+                     cover.AfterFrame(scene->Cover());
+                     report.AfterFrame(scene->Cover());
+                 },
+                 [&scene] { return scene->Covered(); });
+        const bool interstitialOnScreen = host.Mediation().IsOnScreen(sdk::FullScreenFormat::Interstitial);
+        result->trace.onRecord = nullptr;
+        report.Checks().Finish(interstitialOnScreen);
+        report.Finish(host.Quitted(), host.ActionsRun(), scene->TapTargets());
+        // What a report read back from the trace needs to end the session as this one did.
+        nlohmann::ordered_json end = {{"event", "end"},
+                                      {"scenario", scenario.name},
+                                      {"seed", scenario.seed},
+                                      {"expect_errors", scenario.expectErrors},
+                                      {"session", session},
+                                      {"quitted", host.Quitted()},
+                                      {"interstitial_on_screen", interstitialOnScreen}};
+        end.update(report.EndRecordFields());
+        result->trace.Add("session", std::move(end));
+        result->realSeconds = host.Engine().GetClock().RealTime();
+    }
+    result->trace.onRecord = nullptr;
+    return result;
+}
+
+}  // namespace gamesim

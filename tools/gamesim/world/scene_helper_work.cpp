@@ -1,0 +1,103 @@
+#include "gamesim/world/scene_helper_work.h"
+
+#include "platform/engine/time.h"
+#include "platform/template/characters/helper_task_board.h"
+
+namespace gamesim {
+
+using tmpl::HelperTaskBoard;
+using tmpl::InteractionAnimationType;
+
+void SceneHelperWork::AddFishingPlace(tmpl::FishingPlace& place) {
+    place.health = kFishPerPlace;
+    Place entry{engine::Ref<tmpl::FishingPlace>(place), std::make_shared<tmpl::FishingTask>(engine::Ref<tmpl::FishingPlace>(place))};
+    HelperTaskBoard::Get().Publish(entry.task);
+    places.push_back(std::move(entry));
+}
+
+void SceneHelperWork::AddConstructionPoint(tmpl::ConstructionPoint& point) {
+    Site entry{engine::Ref<tmpl::ConstructionPoint>(point),
+               std::make_shared<tmpl::ConstructionTask>(engine::Ref<tmpl::ConstructionPoint>(point))};
+    if (!point.IsBuilt()) HelperTaskBoard::Get().Publish(entry.task);
+    sites.push_back(std::move(entry));
+}
+
+void SceneHelperWork::OnDestroy() {
+    // The board is the run's; tasks of a world that has gone must not be taken.
+    for (auto& p : places) {
+        p.task->isActive = false;
+        HelperTaskBoard::Get().Withdraw(p.task);
+    }
+    for (auto& s : sites) {
+        s.task->isActive = false;
+        HelperTaskBoard::Get().Withdraw(s.task);
+    }
+}
+
+void SceneHelperWork::OnUpdate() {
+    const double now = engine::Time::GameTime();
+    RefillPlaces(now);
+    working.resize(helpers.size(), 0.0f);
+    for (size_t i = 0; i < helpers.size(); ++i) {
+        const auto& helper = helpers[i];
+        if (!helper || !helper->GetInteractionAnimations().IsPlaying()) {
+            working[i] = 0.0f;
+            continue;
+        }
+        working[i] += engine::Time::DeltaTime();
+        // A little slack: sixty frames of a sixtieth of a second make a second.
+        if (working[i] + 1e-4f < kSecondsPerHit) continue;
+        working[i] -= kSecondsPerHit;
+        Hit(*helper.Get());
+    }
+}
+
+void SceneHelperWork::Hit(tmpl::HelperBehavior& helper) {
+    const auto& animations = helper.GetInteractionAnimations();
+    const auto& target = animations.Target();
+    if (!target) return;
+    if (animations.ActiveType() == InteractionAnimationType::Fishing) {
+        for (auto& p : places) {
+            if (static_cast<tmpl::HittableBehavior*>(p.place.Raw()) == target.Raw()) Fish(p);
+        }
+    } else if (animations.ActiveType() == InteractionAnimationType::Building) {
+        for (auto& s : sites) {
+            if (static_cast<tmpl::HittableBehavior*>(s.point.Raw()) == target.Raw()) Build(s);
+        }
+    }
+}
+
+void SceneHelperWork::Fish(Place& p) {
+    if (!p.place || !(p.place->health > 0.0f)) return;
+    p.place->health -= 1.0f;
+    ++catches;
+    if (storage) storage->Add(tmpl::CurrencyType::Fish, 1);  // a full storage lets the catch go
+    if (p.place->health > 0.0f) return;
+    // The fishing state sees the empty place and gives its helper back.
+    ++placesEmptied;
+    p.task->isActive = false;
+    HelperTaskBoard::Get().Withdraw(p.task);
+    p.refillAt = engine::Time::GameTime() + kRefillSeconds;
+}
+
+void SceneHelperWork::Build(Site& s) {
+    if (!s.point || s.point->IsBuilt()) return;
+    if (++s.hits < kHitsPerBuilding) return;
+    s.point->isBuilt = true;
+    ++sitesBuilt;
+    s.task->isActive = false;
+    HelperTaskBoard::Get().Withdraw(s.task);
+}
+
+void SceneHelperWork::RefillPlaces(double now) {
+    for (auto& p : places) {
+        if (p.refillAt < 0.0 || now < p.refillAt) continue;
+        p.refillAt = -1.0;
+        if (!p.place) continue;
+        p.place->health = kFishPerPlace;
+        p.task->isActive = true;
+        HelperTaskBoard::Get().Publish(p.task);
+    }
+}
+
+}  // namespace gamesim

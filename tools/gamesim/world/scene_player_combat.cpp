@@ -1,0 +1,40 @@
+#include "gamesim/world/scene_player_combat.h"
+
+#include <algorithm>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/math.h"
+#include "platform/engine/time.h"
+#include "platform/template/characters/base_enemy_behavior.h"
+
+namespace gamesim {
+
+void ScenePlayerCombat::OnCreate() {
+    player = engine::Ref<tmpl::PlayerBehavior>(GetSceneObject().GetComponent<tmpl::PlayerBehavior>());
+}
+
+void ScenePlayerCombat::OnUpdate() {
+    if (!player) return;
+    player->health = std::min(player->maxHealth, player->health + kHealthPerSecond * engine::Time::DeltaTime());
+
+    const double now = engine::Time::GameTime();
+    if (now + 1e-6 < nextSwingAt) return;
+    tmpl::BaseEnemyBehavior* nearest = nullptr;
+    float nearestDistance = kReach;
+    // Rising enemies cannot be hit yet; the first found of two as near wins (scene order).
+    GetSceneObject().GetEngine().ForEachFound<tmpl::BaseEnemyBehavior>([&](tmpl::BaseEnemyBehavior& enemy) {
+        if (enemy.IsDead() || enemy.IsPlayingSpawnAnimation()) return;
+        const float d = engine::Distance(enemy.GetPosition(), player->GetPosition());
+        if (d < nearestDistance) {
+            nearest = &enemy;
+            nearestDistance = d;
+        }
+    });
+    if (!nearest) return;
+    nextSwingAt = now + kSwingSeconds;
+    ++swings;
+    nearest->TakeDamage(kDamage);
+    if (nearest->IsDead()) ++kills;
+}
+
+}  // namespace gamesim
