@@ -1,0 +1,156 @@
+"""Tests of the tuner's search on known functions, with no gamesim: the optimum is found, the
+same seed gives the same trials, a repeated setting is not played again, workers side by side
+lose no trial and number none twice, and a killed trial is played again on resume."""
+
+import math
+import multiprocessing
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tuning  # noqa: E402
+
+# Revenue falls as the interval grows; the day-7 drop against the control grows as it shrinks.
+# The best feasible interval is the smallest whose drop is within 0.01: 20 ln 5 = 32.19, so 33.
+
+
+def revenue(x):
+    return 2.0 / math.sqrt(x)
+
+
+def drop(x):
+    return 0.05 * math.exp(-x / 20.0)
+
+
+def known(settings):
+    x = settings["interstitialAd_Interval"]
+    exact = tuning.Estimate
+    return tuning.Evaluation({"revenue_per_install": exact(revenue(x), revenue(x), revenue(x)),
+                              "forced_ads_per_play_hour": exact(3600.0 / x, 3600.0 / x, 3600.0 / x)},
+                             {"retention_d7": exact(-drop(x), -drop(x), -drop(x))}, devices=100)
+
+
+ONE_KNOB = {"search": {"interstitialAd_Interval": {"low": 10, "high": 180, "step": 1}},
+            "objective": "revenue_per_install",
+            "constraints": {"retention_d7": {"max_drop": 0.01}}, "tune_seed": 3}
+
+
+def tune_of(data):
+    return tuning.TuneFile(dict(data), "test.json")
+
+
+def worker(out_dir, data, trials, calls_path):
+    search = tuning.Search(tune_of(data), out_dir, trials)
+
+    def evaluate(settings):
+        with open(calls_path, "a") as f:
+            f.write(f"{os.getpid()} {tuning.canonical(settings)}\n")
+        return known(settings)
+    search.run_worker(evaluate)
+
+
+class SearchTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tune-test-")
+
+    def test_finds_the_constrained_optimum_within_thirty_trials(self):
+        search = tuning.Search(tune_of(ONE_KNOB), self.dir, trials=30)
+        search.run_worker(known)
+        best = search.ranked_feasible()[0]
+        self.assertLessEqual(abs(best["objective"][0] - revenue(33)) / revenue(33), 0.01, best["settings"])
+        # The margin: nothing infeasible is ranked.
+        self.assertTrue(all(drop(r["settings"]["interstitialAd_Interval"]) <= 0.01 for r in search.ranked_feasible()))
+
+    def test_the_same_seed_gives_the_same_trials(self):
+        sequences = []
+        for run in ("a", "b"):
+            search = tuning.Search(tune_of(ONE_KNOB), os.path.join(self.dir, run), trials=15)
+            search.run_worker(known)
+            sequences.append([r["settings"] for r in search.table.rows()])
+        self.assertEqual(sequences[0], sequences[1])
+
+    def test_a_setting_proposed_again_is_answered_from_the_table(self):
+        tiny = dict(ONE_KNOB, search={"interstitialAd_Interval": {"low": 30, "high": 32, "step": 1}})
+        calls = []
+        search = tuning.Search(tune_of(tiny), self.dir, trials=12)
+        search.run_worker(lambda s: calls.append(tuning.canonical(s)) or known(s))
+        self.assertEqual(len(calls), len(set(calls)))
+        self.assertLessEqual(len(calls), 3)
+        rows = search.table.rows()
+        self.assertEqual(len(rows), 12)
+        self.assertEqual(sum(r["played"] for r in rows), len(calls))
+
+    def test_workers_side_by_side_lose_no_trial_and_number_none_twice(self):
+        calls = os.path.join(self.dir, "calls.txt")
+        procs = [multiprocessing.Process(target=worker, args=(self.dir, ONE_KNOB, 16, calls)) for _ in range(3)]
+        for p in procs:
+            p.start()
+        for p in procs:
+            p.join(120)
+            self.assertEqual(p.exitcode, 0)
+        search = tuning.Search(tune_of(ONE_KNOB), self.dir, trials=16)
+        numbers = [r["number"] for r in search.table.rows()]
+        self.assertEqual(numbers, list(range(16)))
+        complete = search.study.get_trials(states=(tuning.optuna.trial.TrialState.COMPLETE,))
+        self.assertEqual(sorted(t.number for t in complete), numbers)
+        with open(calls) as f:
+            pids = {line.split()[0] for line in f}
+        self.assertGreater(len(pids), 1, "the trials were all played by one worker")
+
+    def test_a_trial_running_at_a_kill_is_played_again_on_resume(self):
+        search = tuning.Search(tune_of(ONE_KNOB), self.dir, trials=5)
+        search.run_worker(known)
+        search.trials = 6
+        killed = search._ask()  # asked, then the worker was killed before it told
+        lost = {k.name: k.suggest(killed) for k in search.tune.knobs}
+        resumed = tuning.Search(tune_of(ONE_KNOB), self.dir, trials=7)
+        self.assertEqual(resumed.reopen_unfinished(), 1)
+        played = []
+        resumed.run_worker(lambda s: played.append(s) or known(s))
+        self.assertEqual(played[0], lost)
+        states = [t.state for t in resumed.study.get_trials()]
+        self.assertEqual(states.count(tuning.optuna.trial.TrialState.COMPLETE), 7)
+        self.assertEqual(states.count(tuning.optuna.trial.TrialState.FAIL), 1)
+
+    def test_two_objectives_give_a_frontier_of_feasible_trials(self):
+        data = dict(ONE_KNOB, objectives=["revenue_per_install",
+                                           {"metric": "forced_ads_per_play_hour", "direction": "minimize"}])
+        search = tuning.Search(tune_of(data), self.dir, trials=20)
+        search.run_worker(known)
+        frontier = search.frontier()
+        self.assertTrue(frontier)
+        # Both objectives move together with the interval here, so every feasible trial is on it.
+        self.assertEqual(len(frontier), len({tuning.canonical(r["settings"]) for r in frontier}) or len(frontier))
+        self.assertTrue(all(r["feasible"] for r in frontier))
+
+
+class MarginTest(unittest.TestCase):
+    def test_a_drop_counts_by_its_one_sided_bound(self):
+        c = tuning.Constraint("retention_d7", {"max_drop": 0.01})
+        # Paired (setting - control) = -0.008 with a 95 % interval [-0.012, -0.004] over 1,000 devices:
+        # the drop's point estimate 0.008 is within 0.01, its one-sided bound (about 0.0114) is not.
+        e = tuning.Evaluation({}, {"retention_d7": tuning.Estimate(-0.008, -0.012, -0.004, 1000)}, 1000)
+        self.assertLess(c.excess(e, bound=False), 0)
+        self.assertAlmostEqual(c.excess(e), 0.008 + 0.004 * 1.6464 / 1.9623 - 0.01, places=4)
+        self.assertGreater(c.excess(e), 0)
+
+    def test_bad_tune_files_are_named(self):
+        cases = [({"search": {}}, "search"),
+                 ({"search": {"k": {"low": 5, "high": 1}}}, "low must be below high"),
+                 ({"search": {"k": {"low": 1, "high": 5, "stride": 1}}}, "unknown field stride"),
+                 ({"search": {"k": {"low": 1, "high": 5}}, "constraints": {"m": {"min": 1}}}, "constraints.m"),
+                 ({"search": {"k": {"low": 1, "high": 5}}, "objectives": ["a"]}, "objectives")]
+        for data, text in cases:
+            with self.assertRaises(tuning.TuneError) as caught:
+                tuning.TuneFile(data, "t.json")
+            self.assertIn(text, str(caught.exception))
+
+    def test_the_served_configuration_holds_every_value_as_text(self):
+        self.assertEqual(tuning.served_config({"b": 30.0, "a": 7.25}),
+                         {"parameters": {"a": {"defaultValue": {"value": "7.25"}}, "b": {"defaultValue": {"value": "30"}}}})
+
+
+if __name__ == "__main__":
+    unittest.main()

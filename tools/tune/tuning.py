@@ -1,0 +1,389 @@
+"""The search of `gamesim tune`: which remote settings earn most within the player cost the game
+accepts.
+
+The search is Optuna's (Debian's python3-optuna, 3.1), driven through its ask-and-tell interface
+on a journal file that several workers may share. A trial is one evaluation of a setting: the
+caller's evaluator plays it (for gamesim, a batch on the tune's fixed device panel, paired by
+device against the control) and returns the summary's metrics. This module knows nothing of
+gamesim; tune.py plugs gamesim in, the tests plug in a known function.
+
+Feasibility keeps a margin: a guarded metric counts against its limit by its one-sided 95 %
+bound on the panel, not by its point estimate, so a setting whose estimate sits just inside the
+limit is not taken for feasible on the panel's luck. The same rule confirms the winner on a
+fresh panel.
+"""
+
+import contextlib
+import fcntl
+import json
+import math
+import os
+import socket
+import sqlite3
+import time
+import warnings
+
+import optuna
+from scipy import stats
+
+optuna.logging.set_verbosity(optuna.logging.WARNING)
+
+
+class TuneError(Exception):
+    """A tune file or an output that cannot be used: one line, exit code 2."""
+
+
+# --- the tune file -------------------------------------------------------------------------
+
+class Knob:
+    """One searched remote-configuration key: integers when low, high and step are whole."""
+
+    def __init__(self, name, spec):
+        if not isinstance(spec, dict):
+            raise TuneError(f"search.{name}: must be an object with low and high")
+        unknown = set(spec) - {"low", "high", "step", "log"}
+        if unknown:
+            raise TuneError(f"search.{name}: unknown field {sorted(unknown)[0]}")
+        for field in ("low", "high"):
+            if not _is_number(spec.get(field)):
+                raise TuneError(f"search.{name}.{field}: must be a number")
+        self.name = name
+        self.low = spec["low"]
+        self.high = spec["high"]
+        self.step = spec.get("step")
+        self.log = bool(spec.get("log", False))
+        if not self.low < self.high:
+            raise TuneError(f"search.{name}: low must be below high")
+        if self.step is not None and (not _is_number(self.step) or self.step <= 0):
+            raise TuneError(f"search.{name}.step: must be a number above 0")
+        self.integer = all(float(v).is_integer() for v in (self.low, self.high, self.step or 1))
+
+    def suggest(self, trial):
+        if self.integer:
+            return trial.suggest_int(self.name, int(self.low), int(self.high), step=int(self.step or 1), log=self.log)
+        return trial.suggest_float(self.name, float(self.low), float(self.high), step=self.step, log=self.log)
+
+
+class Constraint:
+    """`max_drop`: the control's value minus the setting's may be at most this (in the metric's own
+    unit); `max`: the setting's value may be at most this."""
+
+    def __init__(self, metric, spec):
+        if not isinstance(spec, dict) or len(spec) != 1 or next(iter(spec)) not in ("max_drop", "max"):
+            raise TuneError(f"constraints.{metric}: must be {{\"max_drop\": X}} or {{\"max\": X}}")
+        self.metric = metric
+        self.kind, self.limit = next(iter(spec.items()))
+        if not _is_number(self.limit):
+            raise TuneError(f"constraints.{metric}.{self.kind}: must be a number")
+
+    def excess(self, evaluation, bound=True):
+        """How far the setting lies past the limit (<= 0: within it), by the one-sided 95 % bound
+        when `bound`, else by the point estimate."""
+        if self.kind == "max_drop":
+            paired = evaluation.paired(self.metric)
+            # The drop is control minus setting: its upper bound is minus the paired lower bound.
+            drop = -(paired.lower_one_sided() if bound else paired.mean)
+            return drop - self.limit
+        value = evaluation.variant(self.metric)
+        return (value.upper_one_sided() if bound else value.mean) - self.limit
+
+    def describe(self):
+        return f"{self.metric} drop at most {self.limit}" if self.kind == "max_drop" else f"{self.metric} at most {self.limit}"
+
+
+class TuneFile:
+    def __init__(self, data, source=""):
+        if not isinstance(data, dict):
+            raise TuneError(f"{source}: a tune file is a JSON object")
+        self.source = source
+        search = data.get("search")
+        if not isinstance(search, dict) or not search:
+            raise TuneError(f"{source}: search: must name at least one remote-configuration key")
+        self.knobs = [Knob(name, spec) for name, spec in search.items()]
+        if "objectives" in data:
+            objectives = data["objectives"]
+            if not isinstance(objectives, list) or len(objectives) != 2:
+                raise TuneError(f"{source}: objectives: must name two metrics")
+        else:
+            objectives = [data.get("objective", "revenue_per_install")]
+        self.objectives = [_objective(o, source) for o in objectives]
+        constraints = data.get("constraints", {})
+        if not isinstance(constraints, dict):
+            raise TuneError(f"{source}: constraints: must be an object")
+        self.constraints = [Constraint(metric, spec) for metric, spec in constraints.items()]
+        confirm = data.get("confirm", {})
+        self.confirm_devices = int(confirm.get("devices", 0))
+        self.confirm_seed = int(confirm.get("seed", 0))
+        self.confirm_candidates = int(confirm.get("candidates", 3))
+        self.trials = int(data.get("trials", 30))
+        self.seed = int(data.get("tune_seed", data.get("seed", 1)))
+        # Random trials before the sampler models the objective.
+        self.startup_trials = int(data.get("startup_trials", 10))
+        self.sensitivity = data.get("sensitivity", {})
+        # The study itself: everything that is not the search's.
+        self.study = {k: v for k, v in data.items()
+                      if k not in ("search", "objective", "objectives", "constraints", "confirm", "trials", "tune_seed",
+                                   "startup_trials", "sensitivity")}
+
+    @property
+    def multi(self):
+        return len(self.objectives) > 1
+
+
+def _objective(spec, source):
+    if isinstance(spec, str):
+        return (spec, "maximize")
+    if isinstance(spec, dict) and isinstance(spec.get("metric"), str) and spec.get("direction", "maximize") in ("maximize", "minimize"):
+        return (spec["metric"], spec.get("direction", "maximize"))
+    raise TuneError(f"{source}: objective: a metric name, or {{\"metric\": NAME, \"direction\": \"maximize\"|\"minimize\"}}")
+
+
+def _is_number(v):
+    return isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v)
+
+
+# --- what an evaluation gives ----------------------------------------------------------------
+
+class Estimate:
+    """A mean with its two-sided 95 % interval over `n` devices (Student's t at n - 1 degrees of
+    freedom, as the study summary computes it)."""
+
+    def __init__(self, mean, low=None, high=None, n=None):
+        self.mean, self.low, self.high, self.n = mean, low, high, n
+
+    def _one_sided_half_width(self):
+        if self.low is None or self.high is None:
+            return 0.0
+        half = (self.high - self.low) / 2.0
+        if not self.n or self.n < 2:
+            return half
+        df = self.n - 1
+        return half * stats.t.ppf(0.95, df) / stats.t.ppf(0.975, df)
+
+    def upper_one_sided(self):
+        return self.mean + self._one_sided_half_width()
+
+    def lower_one_sided(self):
+        return self.mean - self._one_sided_half_width()
+
+    def to_json(self):
+        return {"mean": self.mean, "low": self.low, "high": self.high, "n": self.n}
+
+
+class Evaluation:
+    """The metrics of one setting on one panel: the setting's own and its paired differences
+    against the control (setting minus control)."""
+
+    def __init__(self, variant_metrics, paired_metrics, devices):
+        self.variant_metrics = variant_metrics
+        self.paired_metrics = paired_metrics
+        self.devices = devices
+
+    def variant(self, name):
+        return self._get(self.variant_metrics, name)
+
+    def paired(self, name):
+        return self._get(self.paired_metrics, name)
+
+    @staticmethod
+    def _get(table, name):
+        if name not in table or table[name] is None or table[name].mean is None:
+            raise TuneError(f"the study summary has no metric {name}")
+        return table[name]
+
+    def to_json(self):
+        return {"devices": self.devices,
+                "variant": {k: v.to_json() for k, v in self.variant_metrics.items()},
+                "paired": {k: v.to_json() for k, v in self.paired_metrics.items()}}
+
+    @staticmethod
+    def from_json(data):
+        def table(t):
+            return {k: Estimate(v.get("mean"), v.get("low"), v.get("high"), v.get("n")) for k, v in t.items()}
+        return Evaluation(table(data["variant"]), table(data["paired"]), data.get("devices"))
+
+
+# --- the trial table ---------------------------------------------------------------------------
+
+class TrialTable:
+    """Every trial, its setting and metrics, in a SQLite file beside the journal; a setting that
+    has been played is answered from here instead of being played again."""
+
+    def __init__(self, path):
+        self.path = path
+        with self._connect() as db:
+            db.execute("CREATE TABLE IF NOT EXISTS trials (number INTEGER PRIMARY KEY, settings TEXT NOT NULL,"
+                       " metrics TEXT, objective TEXT, feasible INTEGER, excess TEXT, played INTEGER NOT NULL,"
+                       " worker TEXT, seconds REAL)")
+
+    def _connect(self):
+        db = sqlite3.connect(self.path, timeout=60)
+        db.execute("PRAGMA busy_timeout = 60000")
+        return db
+
+    def lookup(self, settings):
+        with contextlib.closing(self._connect()) as db:
+            row = db.execute("SELECT metrics FROM trials WHERE settings = ? AND metrics IS NOT NULL AND played = 1 LIMIT 1",
+                             (canonical(settings),)).fetchone()
+        return Evaluation.from_json(json.loads(row[0])) if row else None
+
+    def record(self, number, settings, evaluation, objective, feasible, excess, played, seconds):
+        with contextlib.closing(self._connect()) as db, db:
+            db.execute("INSERT OR REPLACE INTO trials VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       (number, canonical(settings), json.dumps(evaluation.to_json()), json.dumps(objective),
+                        1 if feasible else 0, json.dumps(excess), 1 if played else 0, worker_name(), seconds))
+
+    def rows(self):
+        with contextlib.closing(self._connect()) as db:
+            rows = db.execute("SELECT number, settings, metrics, objective, feasible, excess, played FROM trials"
+                              " ORDER BY number").fetchall()
+        return [{"number": r[0], "settings": json.loads(r[1]), "evaluation": Evaluation.from_json(json.loads(r[2])),
+                 "objective": json.loads(r[3]), "feasible": bool(r[4]), "excess": json.loads(r[5]), "played": bool(r[6])}
+                for r in rows]
+
+
+def canonical(settings):
+    return json.dumps(settings, sort_keys=True, separators=(",", ":"))
+
+
+def worker_name():
+    return f"{socket.gethostname()}:{os.getpid()}"
+
+
+# --- the search --------------------------------------------------------------------------------
+
+class Search:
+    """One tune's search on its journal: workers open it side by side, each asking, playing and
+    telling trials until the tune's number of trials has been asked."""
+
+    def __init__(self, tune, out_dir, trials=None):
+        self.tune = tune
+        self.out_dir = out_dir
+        self.trials = trials if trials is not None else tune.trials
+        os.makedirs(out_dir, exist_ok=True)
+        self.journal_path = os.path.join(out_dir, "journal.log")
+        self.lock_path = os.path.join(out_dir, "ask.lock")
+        self.table = TrialTable(os.path.join(out_dir, "trials.db"))
+        directions = [d for _, d in tune.objectives]
+        # Optuna 3.1 marks the journal storage and constraints_func as experimental; what this
+        # module relies on of them is tested in test_tuning.py.
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", optuna.exceptions.ExperimentalWarning)
+            storage = optuna.storages.JournalStorage(optuna.storages.JournalFileStorage(self.journal_path))
+            if tune.multi:
+                sampler = optuna.samplers.NSGAIISampler(seed=tune.seed, constraints_func=_constraints_of)
+            else:
+                sampler = optuna.samplers.TPESampler(seed=tune.seed, n_startup_trials=tune.startup_trials,
+                                                     constraints_func=_constraints_of)
+            self.study = optuna.create_study(study_name="tune", storage=storage, sampler=sampler,
+                                             directions=directions, load_if_exists=True)
+
+    @contextlib.contextmanager
+    def _ask_lock(self):
+        with open(self.lock_path, "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            try:
+                yield
+            finally:
+                fcntl.flock(lock, fcntl.LOCK_UN)
+
+    def _asked(self):
+        return len(self.study.get_trials(deepcopy=False))
+
+    def reopen_unfinished(self):
+        """After a kill: each trial that was running is failed in the journal and asked again
+        with the same setting, so it is played again and no trial is lost."""
+        reopened = 0
+        with self._ask_lock():
+            for t in self.study.get_trials(deepcopy=False, states=(optuna.trial.TrialState.RUNNING,)):
+                self.study.tell(t.number, state=optuna.trial.TrialState.FAIL)
+                self.study.enqueue_trial(t.params, skip_if_exists=False)
+                reopened += 1
+        return reopened
+
+    def _ask(self):
+        with self._ask_lock():
+            finished = [t for t in self.study.get_trials(deepcopy=False) if t.state != optuna.trial.TrialState.FAIL]
+            if len(finished) >= self.trials:
+                return None
+            trial = self.study.ask()
+            trial.set_user_attr("worker", worker_name())
+            return trial
+
+    def run_worker(self, evaluate, progress=None):
+        """Asks and plays trials until the tune's number is reached; `evaluate(settings)` gives an
+        Evaluation. Returns the numbers of the trials this worker told."""
+        told = []
+        while True:
+            trial = self._ask()
+            if trial is None:
+                return told
+            settings = {k.name: k.suggest(trial) for k in self.tune.knobs}
+            start = time.monotonic()
+            evaluation = self.table.lookup(settings)
+            played = evaluation is None
+            if played:
+                evaluation = evaluate(settings)
+            values = [self._objective_value(evaluation, metric) for metric, _ in self.tune.objectives]
+            excess = [c.excess(evaluation) for c in self.tune.constraints]
+            feasible = all(e <= 0 for e in excess)
+            trial.set_user_attr("constraints", excess)
+            self.table.record(trial.number, settings, evaluation, values, feasible, excess, played,
+                              time.monotonic() - start)
+            self.study.tell(trial, values if self.tune.multi else values[0])
+            told.append(trial.number)
+            if progress:
+                progress(self)
+
+    @staticmethod
+    def _objective_value(evaluation, metric):
+        return evaluation.variant(metric).mean
+
+    def ranked_feasible(self):
+        """The feasible trials, best first (single objective), one per setting."""
+        metric, direction = self.tune.objectives[0]
+        seen, ranked = set(), []
+        rows = [r for r in self.table.rows() if r["feasible"]]
+        rows.sort(key=lambda r: r["objective"][0], reverse=(direction == "maximize"))
+        for r in rows:
+            key = canonical(r["settings"])
+            if key not in seen:
+                seen.add(key)
+                ranked.append(r)
+        return ranked
+
+    def frontier(self):
+        """The feasible trials no other feasible trial beats on both objectives."""
+        rows = [r for r in self.table.rows() if r["feasible"]]
+        signs = [1 if d == "maximize" else -1 for _, d in self.tune.objectives]
+
+        def dominates(a, b):
+            av = [s * v for s, v in zip(signs, a["objective"])]
+            bv = [s * v for s, v in zip(signs, b["objective"])]
+            return all(x >= y for x, y in zip(av, bv)) and any(x > y for x, y in zip(av, bv))
+        return [r for r in rows if not any(dominates(o, r) for o in rows if o is not r)]
+
+    def counts(self):
+        rows = self.table.rows()
+        return len(rows), sum(1 for r in rows if r["feasible"])
+
+
+def _constraints_of(frozen_trial):
+    return frozen_trial.user_attrs.get("constraints", [0.0])
+
+
+def confirmed(tune, evaluation):
+    """Whether every guarded drop and bound holds by its one-sided 95 % bound on a fresh panel."""
+    return all(c.excess(evaluation) <= 0 for c in tune.constraints)
+
+
+def served_config(settings):
+    """The remote configuration to serve, as the remote configuration service takes a template:
+    every value as text."""
+    return {"parameters": {k: {"defaultValue": {"value": _text(v)}} for k, v in sorted(settings.items())}}
+
+
+def _text(v):
+    if isinstance(v, float) and v.is_integer():
+        v = int(v)
+    return str(v)
