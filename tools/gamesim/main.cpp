@@ -14,6 +14,7 @@
 #include "gamesim/commands/option_checks.h"
 #include "gamesim/commands/report_command.h"
 #include "gamesim/commands/run_command.h"
+#include "gamesim/commands/tune_command.h"
 
 namespace {
 
@@ -69,6 +70,10 @@ int Main(int argc, char** argv) {
     report->add_option("--html", reportOptions.htmlPath, "write the session or study page to this file (HTML, opens from disk)");
     report->add_option("--perfetto", reportOptions.perfettoPath, "a trace: write it as Chrome trace-event JSON");
     report->add_flag("--quiet", reportOptions.quiet, "a trace: print only the summary");
+    auto* tune = app.add_subcommand("tune", "search the remote settings that earn most within the player cost a tune file "
+                                            "accepts (gamesim tune --help lists its options)");
+    tune->prefix_command();
+    tune->set_help_flag();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -76,6 +81,7 @@ int Main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
 
+    if (*tune) return gamesim::RunTune(tune->remaining(), stderr);
     if (*report) return gamesim::report::RunReport(reportOptions, stdout, stderr);
 
     if (*batch) {

@@ -122,7 +122,7 @@ def describe(estimate):
 def main(argv):
     parser = argparse.ArgumentParser(prog="gamesim tune", description=__doc__.split("\n\n")[0])
     parser.add_argument("tune", help="tune file (JSON): a study plus search, objective, constraints, confirm")
-    parser.add_argument("--gamesim", required=True, help="the gamesim program that plays the batches")
+    parser.add_argument("--gamesim", required=True, help=argparse.SUPPRESS)  # gamesim tune passes itself
     parser.add_argument("--out", default=None, help="folder of the journal, the trial table, best.json (default: ./NAME.tune)")
     parser.add_argument("--trials", type=int, default=None, help="trials to ask in all (default: the tune file's, else 30)")
     parser.add_argument("--workers", type=int, default=1, help="workers side by side on the journal (1 to 64)")
