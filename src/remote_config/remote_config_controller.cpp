@@ -35,32 +35,33 @@ std::string Frame() { return std::to_string(engine::Time::FrameCount()); }
 }  // namespace
 
 namespace {
-float UsableDuration(float value, float RemoteConfigSettings::*field, const char* name) {
-    if (std::isfinite(value) && value >= 0.0f) return value;
-    const float builtIn = RemoteConfigSettings{}.*field;
-    engine::Log::Warning(std::string("Remote config ") + name + " = " + engine::TextForm::Number(value) +
-                         " is not a usable duration; using the built-in " + engine::TextForm::Number(builtIn));
-    return builtIn;
+float UsableDuration(float value, float RemoteConfigSettings::*field) {
+    return std::isfinite(value) ? value : RemoteConfigSettings{}.*field;
+}
+
+// Once per value read into a setting, not at every use.
+void WarnIfUnusable(const Key& key, float value) {
+    if (std::isfinite(value)) return;
+    engine::Log::Warning(std::string("RemoteConfig ") + key.name + " = " + engine::TextForm::Number(value) +
+                         " is not a usable duration; using the built-in " +
+                         engine::TextForm::Number(RemoteConfigSettings{}.*key.seconds));
 }
 }  // namespace
 
 float RemoteConfigSettings::InterstitialInterval() const {
-    return UsableDuration(interstitialAd_Interval, &RemoteConfigSettings::interstitialAd_Interval, "interstitialAd_Interval");
+    return UsableDuration(interstitialAd_Interval, &RemoteConfigSettings::interstitialAd_Interval);
 }
 float RemoteConfigSettings::RewardedInterval() const {
-    return UsableDuration(interstitialAdRewarded_Interval, &RemoteConfigSettings::interstitialAdRewarded_Interval,
-                          "interstitialAdRewarded_Interval");
+    return UsableDuration(interstitialAdRewarded_Interval, &RemoteConfigSettings::interstitialAdRewarded_Interval);
 }
 float RemoteConfigSettings::CollapsibleInterval() const {
-    return UsableDuration(collapsibleBannerAd_Interval, &RemoteConfigSettings::collapsibleBannerAd_Interval,
-                          "collapsibleBannerAd_Interval");
+    return UsableDuration(collapsibleBannerAd_Interval, &RemoteConfigSettings::collapsibleBannerAd_Interval);
 }
 float RemoteConfigSettings::CollapsibleShowDelay() const {
-    return UsableDuration(collapsibleBannerShowDelayTime, &RemoteConfigSettings::collapsibleBannerShowDelayTime,
-                          "collapsibleBannerShowDelayTime");
+    return UsableDuration(collapsibleBannerShowDelayTime, &RemoteConfigSettings::collapsibleBannerShowDelayTime);
 }
 float RemoteConfigSettings::ChainReloadDelay() const {
-    return UsableDuration(admobChainReloadDelayed, &RemoteConfigSettings::admobChainReloadDelayed, "admobChainReloadDelayed");
+    return UsableDuration(admobChainReloadDelayed, &RemoteConfigSettings::admobChainReloadDelayed);
 }
 
 RemoteConfigSettings& RemoteConfigController::Settings() { return engine::ClassState<RemoteConfigSettings>::Get(); }
@@ -134,6 +135,7 @@ void RemoteConfigController::RefrectProperties() {
             s.*key.text = Sdk()->GetString(key.name);
         } else {
             s.*key.seconds = static_cast<float>(Sdk()->GetDouble(key.name));
+            WarnIfUnusable(key, s.*key.seconds);
         }
     }
     GetShowRateLevels();
@@ -148,6 +150,7 @@ void RemoteConfigController::LoadData() {
             s.*key.text = engine::Prefs::GetString(key.name, s.*key.text);
         } else {
             s.*key.seconds = engine::Prefs::GetFloat(key.name, s.*key.seconds);
+            WarnIfUnusable(key, s.*key.seconds);
         }
     }
     GetShowRateLevels();

@@ -24,9 +24,11 @@ struct RemoteConfigSettings {
     // Parsed from showRateLevelData.
     std::vector<int32_t> showRateLevels;
 
-    // The durations as the ad managers use them, in seconds. A stored value that is not
-    // finite or is negative would hold a gate shut for ever: at the point of use it counts as
-    // the built-in default, with one warning line. The fields keep what was fetched.
+    // The durations as the ad managers use them, in seconds. A value that is not finite
+    // would hold its wait open for ever, so it counts as the built-in default here; the
+    // warning about it is logged once, when it is read from the cache or the service. A
+    // negative value is used as it is: its wait ends at once, as one of 0 does. The fields
+    // keep what was fetched.
     float InterstitialInterval() const;
     float RewardedInterval() const;
     float CollapsibleInterval() const;

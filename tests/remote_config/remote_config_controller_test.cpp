@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/engine/text.h"
 #include "remote_config/remote_config_controller.h"
@@ -115,41 +118,86 @@ TEST(ShowRateLevelsTest, PiecesThatAreNotNumbersAreSkipped) {
     }
 }
 
-// A fetched duration that no gate could wait for counts, where it is used, as the built-in one.
-TEST_F(RemoteConfigControllerTest, ADurationThatIsNotFiniteOrIsNegativeIsUsedAsTheBuiltInOneWithAWarning) {
+// A fetched duration that no wait could end counts, where it is used, as the built-in one, with
+// one warning for the value however often it is used; a negative one is used as it is.
+TEST_F(RemoteConfigControllerTest, OnlyADurationThatIsNotFiniteIsUsedAsTheBuiltInOneWithOneWarning) {
     struct Duration {
+        const char* key;
         float RemoteConfigSettings::*field;
         float (RemoteConfigSettings::*use)() const;
         float builtIn;
     };
     const Duration durations[] = {
-        {&RemoteConfigSettings::interstitialAd_Interval, &RemoteConfigSettings::InterstitialInterval, 25.0f},
-        {&RemoteConfigSettings::interstitialAdRewarded_Interval, &RemoteConfigSettings::RewardedInterval, 20.0f},
-        {&RemoteConfigSettings::collapsibleBannerAd_Interval, &RemoteConfigSettings::CollapsibleInterval, 5.0f},
-        {&RemoteConfigSettings::collapsibleBannerShowDelayTime, &RemoteConfigSettings::CollapsibleShowDelay, 0.3f},
-        {&RemoteConfigSettings::admobChainReloadDelayed, &RemoteConfigSettings::ChainReloadDelay, 1.0f},
+        {"interstitialAd_Interval", &RemoteConfigSettings::interstitialAd_Interval, &RemoteConfigSettings::InterstitialInterval, 25.0f},
+        {"interstitialAdRewarded_Interval", &RemoteConfigSettings::interstitialAdRewarded_Interval,
+         &RemoteConfigSettings::RewardedInterval, 20.0f},
+        {"collapsibleBannerAd_Interval", &RemoteConfigSettings::collapsibleBannerAd_Interval,
+         &RemoteConfigSettings::CollapsibleInterval, 5.0f},
+        {"collapsibleBannerShowDelayTime", &RemoteConfigSettings::collapsibleBannerShowDelayTime,
+         &RemoteConfigSettings::CollapsibleShowDelay, 0.3f},
+        {"admobChainReloadDelayed", &RemoteConfigSettings::admobChainReloadDelayed, &RemoteConfigSettings::ChainReloadDelay, 1.0f},
     };
     struct Value {
-        float stored;
-        bool usable;
+        const char* served;
+        float fetched;             // the setting after the fetch
+        std::optional<float> used;  // what the ad managers get; empty: the built-in value
     };
-    const Value values[] = {{std::numeric_limits<float>::quiet_NaN(), false},
-                            {std::numeric_limits<float>::infinity(), false},
-                            {-std::numeric_limits<float>::infinity(), false},
-                            {-1.0f, false},
-                            {0.0f, true},
-                            {12.5f, true}};
-    RemoteConfigSettings& settings = RemoteConfigController::Settings();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Value values[] = {
+        {"nan", std::numeric_limits<float>::quiet_NaN(), std::nullopt},
+        {"inf", inf, std::nullopt},
+        {"-inf", -inf, std::nullopt},
+        {"1e39", inf, std::nullopt},  // beyond a float
+        {"-1", -1.0f, -1.0f},
+        {"-0.5", -0.5f, -0.5f},
+        {"0", 0.0f, 0.0f},
+        {"12.5", 12.5f, 12.5f},
+    };
     for (const auto& d : durations) {
         for (const auto& v : values) {
-            logs->Clear();
-            settings.*d.field = v.stored;
-            const float used = (settings.*d.use)();
-            EXPECT_EQ(used, v.usable ? v.stored : d.builtIn) << d.builtIn << " / " << v.stored;
-            EXPECT_EQ(logs->Texts(engine::LogLevel::Warning).size(), v.usable ? 0u : 1u);
-            if (!v.usable) {
-                EXPECT_TRUE(std::isnan(settings.*d.field) || settings.*d.field == v.stored) << "kept as fetched";
+            const std::string name = std::string(d.key) + " = " + v.served;
+            RestartGame();
+            remoteConfig.SetRemoteValue(d.key, v.served);
+            Start();
+            remoteConfig.AnswerFetch(FetchAnswer::Success);
+            Frames(1);
+            const RemoteConfigSettings& settings = RemoteConfigController::Settings();
+            for (int use = 0; use < 3; ++use) EXPECT_EQ((settings.*d.use)(), v.used.value_or(d.builtIn)) << name;
+            const float kept = settings.*d.field;
+            EXPECT_TRUE(std::isnan(v.fetched) ? std::isnan(kept) : kept == v.fetched) << name << ": kept as fetched";
+
+            std::vector<std::string> warnings;
+            for (const auto& text : logs->Texts(engine::LogLevel::Warning)) {
+                if (text.rfind("RemoteConfig ", 0) == 0) warnings.push_back(text);
+            }
+            if (v.used) {
+                EXPECT_TRUE(warnings.empty()) << name;
+            } else {
+                EXPECT_EQ(warnings, std::vector<std::string>{"RemoteConfig " + std::string(d.key) + " = " +
+                                                             engine::TextForm::Number(kept) +
+                                                             " is not a usable duration; using the built-in " +
+                                                             engine::TextForm::Number(d.builtIn)})
+                    << name;
             }
         }
     }
+}
+
+// The value cached by an earlier run is read again at every start: one warning per start.
+TEST_F(RemoteConfigControllerTest, ACachedDurationThatIsNotFiniteIsWarnedAboutOnceWhenItIsLoaded) {
+    remoteConfig.SetRemoteValue("interstitialAd_Interval", "inf");
+    Start();
+    remoteConfig.AnswerFetch(FetchAnswer::Success);
+    Frames(1);
+    store->Save();
+    RestartGame();
+    logs->Clear();
+    Start();
+    remoteConfig.AnswerFetch(FetchAnswer::Failure);
+    Frames(1);
+    EXPECT_EQ(RemoteConfigController::Settings().InterstitialInterval(), 25.0f);
+    EXPECT_EQ(RemoteConfigController::Settings().InterstitialInterval(), 25.0f);
+    EXPECT_EQ(logs->Texts(engine::LogLevel::Warning),
+              (std::vector<std::string>{"Create new instance of RemoteConfigController",
+                                        "RemoteConfig interstitialAd_Interval = Infinity is not a usable duration; using the built-in 25"}));
 }

@@ -162,15 +162,37 @@ TEST_F(MAXAdsManagerInterstitialTest, ALoadLogsAWarningAndDisplayedOrClickedChan
     EXPECT_TRUE(reasons.empty());
 }
 
-TEST_F(MAXAdsManagerInterstitialTest, AnIntervalThatIsNotANumberKeepsTheGateShutOnlyForTheBuiltInInterval) {
+struct IntervalValue {
+    const char* name;
+    float interval;    // interstitialAd_Interval as fetched
+    double opensAfter;  // real seconds after the close
+};
+
+class MAXAdsManagerIntervalValueTest : public MAXAdsManagerInterstitialTest,
+                                       public ::testing::WithParamInterface<IntervalValue> {};
+
+// A value no wait could end keeps the gate shut only for the built-in 25 s; a negative one ends
+// its wait at once, as 0 does.
+TEST_P(MAXAdsManagerIntervalValueTest, TheGateReopensAfterTheIntervalItCanWaitFor) {
+    const IntervalValue& c = GetParam();
     ReadyToShow();
-    RemoteConfigController::Settings().interstitialAd_Interval = std::numeric_limits<float>::quiet_NaN();
+    RemoteConfigController::Settings().interstitialAd_Interval = c.interval;
     Manager().ShowInterstitialAd("test", nullptr);
     mediation.Hide(Format::Interstitial);
     Frames(1);
     Load(Format::Interstitial);
-    Advance(24.9);
-    EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::Interval);
-    Advance(0.1);
-    EXPECT_EQ(RequestInterstitial(), std::nullopt) << "25 s, the built-in interstitialAd_Interval";
+    if (c.opensAfter > 0.0) {
+        Advance(c.opensAfter - 0.1);
+        EXPECT_EQ(RequestInterstitial(), InterAdCloseReason::Interval);
+        Advance(0.1);
+    }
+    EXPECT_EQ(RequestInterstitial(), std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, MAXAdsManagerIntervalValueTest,
+    ::testing::Values(IntervalValue{"NotANumber", std::numeric_limits<float>::quiet_NaN(), 25.0},
+                      IntervalValue{"Infinite", std::numeric_limits<float>::infinity(), 25.0},
+                      IntervalValue{"Negative", -5.0f, 0.0}, IntervalValue{"Zero", 0.0f, 0.0},
+                      IntervalValue{"TwoSeconds", 2.0f, 2.0}),
+    [](const ::testing::TestParamInfo<IntervalValue>& info) { return std::string(info.param.name); });
