@@ -59,9 +59,9 @@ int32_t SessionCountOf(const nlohmann::json& value, const std::string& text) {
 }
 
 // Members the text lacks keep their initial value; other members are ignored. Text that is
-// not a JSON object, or a session count that is not a number, reads as no text at all, with a
-// warning, so start-up goes on; a remove-ads flag of the wrong type reads as false, with a
-// warning of its own.
+// not a JSON object reads as no text at all, with a warning, so start-up goes on. A member of
+// the wrong type (null included) reads as if the text lacked it, with a warning of its own;
+// the other members are still read, so a valid one is never lost from the stored record.
 UserData Parse(const std::string& text) {
     UserData record;
     const auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
@@ -69,12 +69,9 @@ UserData Parse(const std::string& text) {
         engine::Log::Warning("Stored user data is not a JSON object; starting a fresh record: " + Quoted(text));
         return record;
     }
-    if (auto it = json.find("sessionCount"); it != json.end()) {
-        if (!it->is_number()) {
-            engine::Log::Warning("Stored user data has a session count that is not a number; starting a fresh record: " +
-                                 Quoted(text));
-            return record;
-        }
+    if (auto it = json.find("sessionCount"); it != json.end() && !it->is_number()) {
+        engine::Log::Warning("Stored user data has a session count that is not a number; it reads as 0: " + Quoted(text));
+    } else if (it != json.end()) {
         record.sessionCount = SessionCountOf(*it, text);
     }
     if (auto it = json.find("removedAds"); it != json.end() && !it->is_boolean()) {

@@ -103,26 +103,40 @@ TEST_F(UserDataTest, BothMembersSurviveARestart) {
     }
 }
 
-TEST_F(UserDataTest, ACountOfTheWrongTypeStartsAFreshRecordAndTheWarningQuotesAtMost200Characters) {
-    const std::string cases[] = {
-        R"({"sessionCount":"7","removedAds":true})",
-        R"({"sessionCount":true,"removedAds":true})",
-        R"({"sessionCount":null,"removedAds":true})",
-        R"({"sessionCount":[7],"removedAds":true})",
-        R"({"sessionCount":"7","removedAds":true,"padding":")" + std::string(5000, 'x') + R"("})",
+// A count that cannot be read is a missing count: the rest of the record still loads, and the
+// next save writes it back whole.
+TEST_F(UserDataTest, ACountOfTheWrongTypeReadsAsMissingAndEveryValidMemberIsKept) {
+    struct Case {
+        std::string text;
+        bool removedAds;
     };
-    for (const std::string& text : cases) {
+    const Case cases[] = {
+        {R"({"sessionCount":"7","removedAds":true})", true},
+        {R"({"sessionCount":true,"removedAds":true})", true},
+        {R"({"sessionCount":null,"removedAds":true})", true},
+        {R"({"sessionCount":[7],"removedAds":true})", true},
+        {R"({"sessionCount":{"n":7},"removedAds":false})", false},
+        {R"({"removedAds":true,"sessionCount":"7"})", true},
+        {R"({"sessionCount":"7","removedAds":true,"padding":")" + std::string(5000, 'x') + R"("})", true},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.text.substr(0, 60);
         logs->Clear();
-        store->SetString("user_data", text);
+        store->SetString("user_data", c.text);
         UserData::Load(true);
-        EXPECT_EQ(UserData::current().sessionCount, 1) << text.substr(0, 60);
-        EXPECT_FALSE(UserData::current().removedAds) << "a fresh record";
+        EXPECT_EQ(UserData::current().sessionCount, 1) << name;
+        EXPECT_EQ(UserData::current().removedAds, c.removedAds) << name;
         const auto warnings = logs->Texts(engine::LogLevel::Warning);
-        ASSERT_EQ(warnings.size(), 1u);
-        const std::string prefix = "Stored user data has a session count that is not a number; starting a fresh record: ";
+        ASSERT_EQ(warnings.size(), 1u) << name;
+        const std::string prefix = "Stored user data has a session count that is not a number; it reads as 0: ";
         ASSERT_EQ(warnings[0].rfind(prefix, 0), 0u) << warnings[0];
-        EXPECT_LE(warnings[0].size() - prefix.size(), 200u + 3u);
-        EXPECT_EQ(warnings[0].substr(prefix.size(), 50), text.substr(0, 50));
+        EXPECT_LE(warnings[0].size() - prefix.size(), 200u + 3u) << "quoted at most 200 characters";
+        EXPECT_EQ(warnings[0].substr(prefix.size(), 50), c.text.substr(0, 50));
+
+        UserData::Save();
+        EXPECT_EQ(std::get<std::string>(store->SavedSnapshot().at("user_data")),
+                  std::string(R"({"sessionCount":1,"removedAds":)") + (c.removedAds ? "true}" : "false}"))
+            << name;
     }
 }
 
@@ -145,7 +159,8 @@ TEST_F(UserDataTest, AnyStoredTextLoadsASaneRecord) {
         {"a fraction", R"({"sessionCount":3.5})", 4, false, 0},
         {"a count as text", R"({"sessionCount":"7"})", 1, false, 1},
         {"a flag as a number", R"({"sessionCount":7,"removedAds":1})", 8, false, 1},
-        {"null members", R"({"sessionCount":null,"removedAds":null})", 1, false, 1},
+        {"null members", R"({"sessionCount":null,"removedAds":null})", 1, false, 2},
+        {"a count as text beside a valid flag", R"({"sessionCount":"7","removedAds":true})", 1, true, 1},
         {"invalid UTF-8 in the text", "{\"sessionCount\":2,\"name\":\"\xff\xfe\"}", 1, false, 1},
         {"invalid UTF-8 outside a string", "\xc3\x28", 1, false, 1},
         {"duplicate keys: the last one counts", R"({"sessionCount":2,"sessionCount":9})", 10, false, 0},
