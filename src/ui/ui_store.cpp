@@ -51,8 +51,9 @@ void UIStore::PlayShowAnimation() {
 
     if (closeButton) {
         closeButton->GetTransform().localScale = engine::Vector3(0.0f);
-        closeButtonTweenCase = tmpl::Tween::Scale(*closeButton, 1.0f, kOfferPopSeconds, kCloseButtonDelay)
-                                   ->SetEasing(tmpl::Ease::Type::BackOut);
+        // Not kept: a replay kills the offers' tweens only. An earlier pop of the button runs
+        // on beside the new one, and both end at full size.
+        tmpl::Tween::Scale(*closeButton, 1.0f, kOfferPopSeconds, kCloseButtonDelay)->SetEasing(tmpl::Ease::Type::BackOut);
     }
 
     if (content) content->anchoredPosition = engine::Vector2(0.0f, 0.0f);
@@ -79,10 +80,7 @@ void UIStore::Hide() {
     tmpl::PageController::HidePage<UIStore>();
 }
 
-void UIStore::StopAppearing() {
-    tmpl::Tween::KillActive(appearTweenCases);
-    tmpl::Tween::KillActive(closeButtonTweenCase);
-}
+void UIStore::StopAppearing() { tmpl::Tween::KillActive(appearTweenCases); }
 
 void UIStore::OnCloseButtonClicked() {
     tmpl::VibrationModule::Play(tmpl::HapticPreset::Light);

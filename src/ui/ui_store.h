@@ -59,6 +59,4 @@ private:
 
     std::vector<tmpl::TweenHandle> appearTweenCases;
     std::vector<engine::Ref<engine::SceneObject>> offersTransforms;
-    // Killed with the offers' tweens, so a replay never has two tweens on the button.
-    tmpl::TweenHandle closeButtonTweenCase;
 };

@@ -71,29 +71,44 @@ TEST_F(UIStoreShowTest, FiveOffersPopInEvery0_05sTheCloseButtonAt0_2sAndThePageO
     EXPECT_EQ(CloseButtonScale(), 1.0f);
 }
 
-TEST_F(UIStoreShowTest, ReopeningMidAnimationRestartsEveryPopInAndReportsOpenedOnce) {
-    Build(5);
-    Open();
-    for (int i = 0; i < 15; ++i) Frame();  // 0.25 s: the first offers and the close button half grown
-    ASSERT_GT(ScaleOf(*scene.offers[0]), 0.5f);
-    ASSERT_GT(CloseButtonScale(), 0.0f);
-    const auto firstTweens = scene.store->AppearTweenCases();
+// A replay kills the offers' tweens, not the close button's: an earlier pop of the button runs
+// on beside the new one, and the button ends at full size all the same.
+TEST_F(UIStoreShowTest, ReopeningMidAnimationRestartsTheOffersPopInLeavesTheCloseButtonsAndReportsOpenedOnce) {
+    struct Case {
+        const char* when;
+        int reopenAtFrame;
+        int buttonMovesByFrame;  // after the reopen, before the new pop's 12 frames of delay
+    };
+    const Case cases[] = {
+        {"before the first close button pop began", 5, 8},  // the first pop begins at its frame 12
+        {"with the first close button pop half way", 15, 1},
+    };
+    for (const Case& c : cases) {
+        openedAtFrame.clear();
+        Build(5);
+        Open();
+        for (int i = 0; i < c.reopenAtFrame; ++i) Frame();
+        const auto firstTweens = scene.store->AppearTweenCases();
 
-    Open();
-    for (const auto& tween : firstTweens) EXPECT_TRUE(tween->IsKilled());
-    for (auto* offer : scene.offers) EXPECT_EQ(ScaleOf(*offer), 0.0f);
-    EXPECT_EQ(CloseButtonScale(), 0.0f);
+        Open();
+        for (const auto& tween : firstTweens) EXPECT_TRUE(tween->IsKilled()) << c.when;
+        for (auto* offer : scene.offers) EXPECT_EQ(ScaleOf(*offer), 0.0f) << c.when;
+        EXPECT_EQ(CloseButtonScale(), 0.0f) << c.when;
 
-    while (frame < 40) {
-        Frame();
-        if (frame == 12) {
-            EXPECT_EQ(CloseButtonScale(), 0.0f) << "the old close button tween no longer drives it";
-            EXPECT_EQ(ScaleOf(*scene.offers[4]), 0.0f);
+        while (frame < 40) {
+            Frame();
+            if (frame == c.buttonMovesByFrame) {
+                EXPECT_GT(CloseButtonScale(), 0.0f) << c.when << ": the first pop runs on";
+            }
+            if (frame == 12) {
+                EXPECT_EQ(ScaleOf(*scene.offers[4]), 0.0f) << c.when;
+            }
         }
+        EXPECT_EQ(openedAtFrame, std::vector<int>{30}) << c.when << ": the first show never reports";
+        for (auto* offer : scene.offers) EXPECT_EQ(ScaleOf(*offer), 1.0f) << c.when << ": nothing left half-scaled";
+        EXPECT_EQ(CloseButtonScale(), 1.0f) << c.when;
+        RestartApp();
     }
-    EXPECT_EQ(openedAtFrame, std::vector<int>{30}) << "the first show never reports";
-    for (auto* offer : scene.offers) EXPECT_EQ(ScaleOf(*offer), 1.0f) << "nothing left half-scaled";
-    EXPECT_EQ(CloseButtonScale(), 1.0f);
 }
 
 TEST_F(UIStoreShowTest, WithoutOffersThePageReportsOpenedAtOnceAndStillPopsTheCloseButton) {
