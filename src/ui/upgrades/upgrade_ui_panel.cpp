@@ -60,6 +60,9 @@ void UpgradeUIPanel::Initialise(std::shared_ptr<IUpgrade> shown) {
 
     if (nameText) nameText->text = upgrade->Title();
     if (iconImage) iconImage->sprite = upgrade->Icon();
+    // The currency of the price the row shows, the next stage's: the current stage's may be
+    // another one, and then a change of the balance the button depends on would leave the
+    // button and the price stale.
     ListenTo(&tmpl::CurrencyStore::GetCurrency(ShownPrice().currency));
 }
 

@@ -76,6 +76,8 @@ TEST_F(UpgradeRowTest, FollowsOneCurrencyHoweverOftenInitialisedAndNoneOnceDisab
     EXPECT_EQ(CoinListeners(), 0u);
 }
 
+// The row listens to the currency of the next stage's price, the one it shows, not to the
+// current stage's: a row listening to coins here would keep a stale button when wood comes in.
 TEST_F(UpgradeRowTest, FollowsTheCurrencyOfThePriceItShows) {
     using tmpl::CurrencyType;
     auto upgrade = std::make_shared<TestUpgrade>(
