@@ -196,7 +196,7 @@ void AdMobAdsManager::LoadAdaptiveBannerAd() {
     adaptiveBannerView =
         network->CreateBannerView(idChainAdaptiveBanner.GetId(), AdaptiveSize(*network), sdk::AdPosition::Bottom);
     if (!adaptiveBannerView) {
-        engine::Log::Error("Banner network gave no banner view for " + idChainAdaptiveBanner.GetId(), this);
+        engine::Log::Error("Admob gave no banner view for " + idChainAdaptiveBanner.GetId(), this);
         return;
     }
     // The previous view is destroyed, so its listener hears nothing more and may go; steps it
@@ -224,7 +224,7 @@ void AdMobAdsManager::LoadCollapsibleBannerAd() {
     collapsibleBannerView =
         network->CreateBannerView(idChainCollapsibleBanner.GetId(), AdaptiveSize(*network), sdk::AdPosition::Bottom);
     if (!collapsibleBannerView) {
-        engine::Log::Error("Banner network gave no banner view for " + idChainCollapsibleBanner.GetId(), this);
+        engine::Log::Error("Admob gave no banner view for " + idChainCollapsibleBanner.GetId(), this);
         return;
     }
     collapsibleViewNumber = ++lastViewNumber;

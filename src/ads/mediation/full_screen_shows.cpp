@@ -4,6 +4,18 @@
 
 #include "platform/engine/log.h"
 
+namespace {
+// As the manager's own log lines name the formats ("Max Interstitial Ads Loaded").
+std::string_view LogName(sdk::FullScreenFormat format) {
+    switch (format) {
+        case sdk::FullScreenFormat::Interstitial: return "Interstitial Ads";
+        case sdk::FullScreenFormat::Rewarded: return "Rewarded Ads";
+        case sdk::FullScreenFormat::AppOpen: return "App Open Ads";
+    }
+    return "Interstitial Ads";
+}
+}  // namespace
+
 void FullScreenShows::Begin(sdk::FullScreenFormat format, std::string adUnitId) {
     Last(format) = Show{std::move(adUnitId)};
 }
@@ -47,6 +59,6 @@ FullScreenShows::Show* FullScreenShows::Once(sdk::FullScreenFormat format, const
 }
 
 void FullScreenShows::Ignored(sdk::FullScreenFormat format, std::string_view notice, std::string_view why) {
-    engine::Log::Warning("Max " + std::string(sdk::FullScreenFormatName(format)) + " notice " + std::string(notice) +
+    engine::Log::Warning("Max " + std::string(LogName(format)) + " notice " + std::string(notice) +
                          " ignored: " + std::string(why));
 }

@@ -211,4 +211,22 @@ TEST_F(AdMobTest, ANoticePostedJustBeforeTheManagerGoesIsDropped) {
     EXPECT_FALSE(logs->Contains("Admob Banner Ad Loaded"));
 }
 
+// A network that gives no view: the manager says so in its own words, once per banner.
+TEST_F(AdMobTest, ABannerViewTheNetworkDoesNotGiveIsLoggedForEachBanner) {
+    struct NoViews : sdk::ForwardingBannerNetworkSdk {
+        using ForwardingBannerNetworkSdk::ForwardingBannerNetworkSdk;
+        std::unique_ptr<sdk::BannerView> CreateBannerView(const std::string&, const sdk::AdSize&, sdk::AdPosition) override {
+            return nullptr;
+        }
+    } noViews(network);
+    AdMobAdsManager& manager = StartedManager();
+    sdk::SdkRegistry::Current().bannerNetwork = &noViews;
+    logs->Clear();
+    manager.LoadBanner({"adOnly"}, {"colOnly"}, 1.0f);
+    Advance(10.0);
+    EXPECT_EQ(logs->Texts(LogLevel::Error),
+              (std::vector<std::string>{"Admob gave no banner view for adOnly", "Admob gave no banner view for colOnly"}));
+    sdk::SdkRegistry::Current().bannerNetwork = &network;  // the wrapper goes before the app does
+}
+
 }  // namespace
