@@ -128,6 +128,9 @@ def main(argv):
     parser.add_argument("--workers", type=int, default=1, help="workers side by side on the journal (1 to 64)")
     parser.add_argument("--resume", action="store_true", help="go on with the journal in --out after a stop")
     parser.add_argument("--quiet", action="store_true", help="no progress lines")
+    parser.add_argument("--join", action="store_true",
+                        help="one worker of several started apart (a job array): play trials on the journal in --out, "
+                             "then stop without the summary")
     try:
         args = parser.parse_args(argv)
     except SystemExit as e:
@@ -139,9 +142,13 @@ def main(argv):
         if not 1 <= args.workers <= 64:
             raise tuning.TuneError("--workers: from 1 to 64")
         args.trials = args.trials or tune.trials
+        if args.join and args.out is None:
+            raise tuning.TuneError("--join needs the --out folder the other workers share")
         args.out = os.path.abspath(args.out or (tune.study.get("name", "tune").replace(" ", "_") + ".tune"))
         journal = os.path.join(args.out, "journal.log")
-        if os.path.exists(journal) and not args.resume:
+        if args.join and args.workers != 1:
+            raise tuning.TuneError("--join is one worker: --workers goes with the tune that is not joined")
+        if os.path.exists(journal) and not (args.resume or args.join):
             raise tuning.TuneError(f"{args.out} holds a tune already; --resume goes on with it")
         os.makedirs(args.out, exist_ok=True)
         if not os.access(args.out, os.W_OK):
@@ -158,7 +165,7 @@ def main(argv):
         reopened = search.reopen_unfinished()
         if reopened and not args.quiet:
             print(f"tune: {reopened} trial(s) that were running when the tune stopped are played again", file=sys.stderr)
-    cores = os.cpu_count() or 1
+    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (os.cpu_count() or 1)
     jobs = max(1, cores // args.workers)
     start = time.monotonic()
     try:
@@ -178,6 +185,8 @@ def main(argv):
         return 1
     if not args.quiet and sys.stderr.isatty():
         sys.stderr.write("\n")
+    if args.join:
+        return 0
     return report(args, tune, search, jobs * args.workers, time.monotonic() - start)
 
 

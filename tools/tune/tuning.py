@@ -265,6 +265,10 @@ class Search:
         self.lock_path = os.path.join(out_dir, "ask.lock")
         self.table = TrialTable(os.path.join(out_dir, "trials.db"))
         directions = [d for _, d in tune.objectives]
+        with self._ask_lock():  # workers started together create the study once
+            self.study = self._open(tune, directions)
+
+    def _open(self, tune, directions):
         # Optuna 3.1 marks the journal storage and constraints_func as experimental; what this
         # module relies on of them is tested in test_tuning.py.
         with warnings.catch_warnings():
@@ -275,8 +279,8 @@ class Search:
             else:
                 sampler = optuna.samplers.TPESampler(seed=tune.seed, n_startup_trials=tune.startup_trials,
                                                      constraints_func=_constraints_of)
-            self.study = optuna.create_study(study_name="tune", storage=storage, sampler=sampler,
-                                             directions=directions, load_if_exists=True)
+            return optuna.create_study(study_name="tune", storage=storage, sampler=sampler,
+                                       directions=directions, load_if_exists=True)
 
     @contextlib.contextmanager
     def _ask_lock(self):
