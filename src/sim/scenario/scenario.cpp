@@ -1,6 +1,7 @@
 #include "sim/scenario/scenario.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -305,17 +306,9 @@ Scenario Read(const Json& json, Scenario s = {}) {
         r.Number("delay", s.remoteConfig.delay, 0.0, kLong);
         r.Number("throttle_seconds", s.remoteConfig.throttleSeconds, 0.0, kLong);
         if (const Json* values = r.Find("values")) {
-            if (!values->is_object()) throw Fault{"remote_config.values", "expected an object of key: value"};
-            for (const auto& [key, value] : values->items()) {
-                const std::string path = "remote_config.values." + key;
-                const RemoteConfigKey* known = FindRemoteConfigKey(key);
-                if (!known) throw Fault{path, "the game reads no such key"};
-                if (known->type == RemoteConfigKey::Type::Text) {
-                    s.remoteConfig.values[key] = Fields::ReadText(value, path);
-                } else {
-                    s.remoteConfig.values[key] = engine::TextForm::Number(Fields::ReadNumber(value, path, -kLong, kLong));
-                }
-            }
+            RemoteValuesRead read = ReadRemoteConfigValues(*values, "remote_config.values");
+            if (!read.fault.empty()) throw Fault{read.faultField, read.fault};
+            for (auto& [key, value] : read.values) s.remoteConfig.values[key] = std::move(value);
         }
         r.Done();
     }
@@ -381,6 +374,42 @@ const RemoteConfigKey* FindRemoteConfigKey(const std::string& name) {
         if (key.name == name) return &key;
     }
     return nullptr;
+}
+
+RemoteValuesRead ReadRemoteConfigValues(const nlohmann::json& values, const std::string& field) {
+    RemoteValuesRead read;
+    try {
+        if (!values.is_object()) throw Fault{field, "expected an object of key: value"};
+        for (const auto& [key, value] : values.items()) {
+            const std::string path = field + "." + key;
+            const RemoteConfigKey* known = FindRemoteConfigKey(key);
+            if (!known) throw Fault{path, "the game reads no such key"};
+            if (known->type == RemoteConfigKey::Type::Text) {
+                read.values[key] = Fields::ReadText(value, path);
+                continue;
+            }
+            Json number = value;
+            if (value.is_string()) {
+                // Wholly a number: no white space, no sign but a minus, nothing after it.
+                const std::string& text = value.get_ref<const std::string&>();
+                double d = 0.0;
+                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+                if (ec == std::errc::result_out_of_range) {
+                    throw Fault{path, fmt::format("expected a number from {} to {}", -kLong, kLong)};
+                }
+                if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(d)) {
+                    throw Fault{path, "expected a number"};
+                }
+                number = d;
+            }
+            read.values[key] = engine::TextForm::Number(Fields::ReadNumber(number, path, -kLong, kLong));
+        }
+    } catch (const Fault& fault) {
+        read.values.clear();
+        read.faultField = fault.field;
+        read.fault = fault.what;
+    }
+    return read;
 }
 
 uint64_t SessionSeed(uint64_t seed, int session) {

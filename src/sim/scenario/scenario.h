@@ -115,6 +115,18 @@ struct RemoteConfigKey {
 const std::vector<RemoteConfigKey>& RemoteConfigKeys();
 const RemoteConfigKey* FindRemoteConfigKey(const std::string& name);
 
+// Server values read from `values`, an object of key: value, as a scenario's
+// `remote_config.values` and a study variant's `remote_config` give them. The service keeps
+// every value as text and the game reads a number key with GetDouble, so a number key takes a
+// number or a text that is wholly one ("7.25"), served as that number ("7.250" is served as
+// "7.25"); a text key takes a text.
+struct RemoteValuesRead {
+    std::map<std::string, std::string> values;  // key -> what the service serves
+    // The first value that does not read: its field (`field`.KEY) and what is wrong with it.
+    std::string faultField, fault;
+};
+RemoteValuesRead ReadRemoteConfigValues(const nlohmann::json& values, const std::string& field);
+
 // The seed of the random draws of one app start: the scenario's seed for session 1, and a
 // stream of its own for each later session on the same store.
 uint64_t SessionSeed(uint64_t seed, int session);

@@ -92,23 +92,40 @@ TEST(ScenarioTest, AMissingFileIsNamedWithItsFullPath) {
     EXPECT_EQ(relative.error, (std::filesystem::current_path() / "no_such_scenario.json").string() + ": no such file");
 }
 
+// The service keeps every value as text and the game reads a number key with GetDouble: a
+// number key takes a number or a text that is wholly one, and is served as that number.
 TEST(ScenarioTest, RemoteConfigValuesMustBeKeysTheGameReadsWithTheirType) {
+    const std::string interval = "rc.json: remote_config.values.interstitialAd_Interval: ";
     const struct {
-        const char* values;
-        const char* error;  // "" when the file reads
+        std::string values;
+        std::string error;   // "" when the file reads
+        std::string served;  // interstitialAd_Interval as the service serves it, when given
     } cases[] = {
-        {R"({"interstitialAd_Interval": 40, "admobAdaptiveBannerIdChain": "a\nb"})", ""},
-        {R"({"interstitialAd_Interval": "forty"})", "rc.json: remote_config.values.interstitialAd_Interval: expected a number"},
-        {R"({"admobAdaptiveBannerIdChain": 5})", "rc.json: remote_config.values.admobAdaptiveBannerIdChain: expected a text"},
-        {R"({"interstitialAdInterval": 40})", "rc.json: remote_config.values.interstitialAdInterval: the game reads no such key"},
+        {R"({"interstitialAd_Interval": 40, "admobAdaptiveBannerIdChain": "a\nb"})", "", "40"},
+        {R"({"interstitialAd_Interval": "7.25"})", "", "7.25"},
+        {R"({"interstitialAd_Interval": "30"})", "", "30"},
+        {R"({"interstitialAd_Interval": "7.250"})", "", "7.25"},
+        {R"({"interstitialAd_Interval": "-1e1"})", "", "-10"},
+        {R"({"showRateLevelData": "30"})", "", ""},
+        {R"({"interstitialAd_Interval": "forty"})", interval + "expected a number", ""},
+        {R"({"interstitialAd_Interval": "30 s"})", interval + "expected a number", ""},
+        {R"({"interstitialAd_Interval": " 30"})", interval + "expected a number", ""},
+        {R"({"interstitialAd_Interval": ""})", interval + "expected a number", ""},
+        {R"({"interstitialAd_Interval": "nan"})", interval + "expected a number", ""},
+        {R"({"interstitialAd_Interval": "2e7"})", interval + "expected a number from -10000000 to 10000000, got 20000000", ""},
+        {R"({"interstitialAd_Interval": "1e999"})", interval + "expected a number from -10000000 to 10000000", ""},
+        {R"({"interstitialAd_Interval": true})", interval + "expected a number", ""},
+        {R"({"admobAdaptiveBannerIdChain": 5})", "rc.json: remote_config.values.admobAdaptiveBannerIdChain: expected a text", ""},
+        {R"({"interstitialAdInterval": 40})", "rc.json: remote_config.values.interstitialAdInterval: the game reads no such key", ""},
+        {R"(["interstitialAd_Interval"])", "rc.json: remote_config.values: expected an object of key: value", ""},
     };
     for (const auto& c : cases) {
-        const auto load = ParseScenario(std::string(R"({"remote_config": {"values": )") + c.values + "}}", "rc.json");
+        const auto load = ParseScenario(R"({"remote_config": {"values": )" + c.values + "}}", "rc.json");
         EXPECT_EQ(load.error, c.error) << c.values;
+        if (load && !c.served.empty()) {
+            EXPECT_EQ(load.scenario->remoteConfig.values.at("interstitialAd_Interval"), c.served) << c.values;
+        }
     }
-    const auto load = ParseScenario(R"({"remote_config": {"values": {"interstitialAd_Interval": 40}}})", "rc.json");
-    ASSERT_TRUE(load);
-    EXPECT_EQ(load.scenario->remoteConfig.values.at("interstitialAd_Interval"), "40");
 }
 
 // Only a regular file of at most 16 MiB is read; anything else is named as what it is.

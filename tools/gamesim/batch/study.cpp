@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "gamesim/batch/device_plan.h"
-#include "platform/engine/text.h"
 
 namespace gamesim::batch {
 
@@ -21,12 +20,6 @@ struct Fault {
     std::string field;
     std::string what;
 };
-
-// The remote configuration keys the game reads; a variant naming another would change nothing.
-const std::set<std::string> kRemoteConfigKeys = {
-    "admobAdaptiveBannerIdChain", "admobCollapsibleBannerIdChain", "admobChainReloadDelayed",
-    "interstitialAd_Interval",    "collapsibleBannerAd_Interval",  "collapsibleBannerShowDelayTime",
-    "interstitialAdRewarded_Interval", "showRateLevelData"};
 
 // The population fields that are not scenario fields, or are drawn per app start.
 const std::set<std::string> kSessionFields = {"duration", "hours_between_sessions", "internet_offline_share"};
@@ -156,21 +149,24 @@ Variant ReadVariant(const Json& v, const std::string& field) {
     if (!v.contains("name")) throw Fault{field + ".name", "missing"};
     variant.name = Text(v["name"], field + ".name");
     if (v.contains("remote_config")) {
-        const Json& rc = v["remote_config"];
-        if (!rc.is_object()) throw Fault{field + ".remote_config", "expected an object of key: value"};
-        for (const auto& [key, value] : rc.items()) {
-            const std::string kf = field + ".remote_config." + key;
-            if (!kRemoteConfigKeys.count(key)) throw Fault{kf, "not a remote configuration key the game reads"};
-            if (value.is_string()) {
-                variant.remoteConfig[key] = value.get<std::string>();
-            } else if (value.is_number()) {
-                variant.remoteConfig[key] = engine::TextForm::Number(value.get<double>());
-            } else {
-                throw Fault{kf, "expected a text or a number"};
-            }
-        }
+        // Checked as a scenario's server values are: the variant's are served the same way.
+        sim::RemoteValuesRead read = sim::ReadRemoteConfigValues(v["remote_config"], field + ".remote_config");
+        if (!read.fault.empty()) throw Fault{read.faultField, read.fault};
+        variant.remoteConfig = std::move(read.values);
     }
     return variant;
+}
+
+// Keeps of `common` the values this device is served too; the first device's start it.
+void KeepCommon(const std::map<std::string, std::string>& served, bool first,
+                std::map<std::string, std::optional<std::string>>& common) {
+    for (auto& [key, value] : common) {
+        const auto it = served.find(key);
+        if (it == served.end() || value != it->second) value.reset();
+    }
+    for (const auto& [key, value] : served) {
+        if (!common.count(key)) common[key] = first ? std::optional(value) : std::nullopt;
+    }
 }
 
 std::string ReadFile(const std::string& path, bool& ok) {
@@ -269,6 +265,29 @@ std::vector<std::string> Study::VariantNames() const {
     return names;
 }
 
+nlohmann::ordered_json Study::ServedRemoteValues(const Variant& variant) const {
+    using Ordered = nlohmann::ordered_json;
+    Ordered served = Ordered::object();
+    for (const sim::RemoteConfigKey& key : sim::RemoteConfigKeys()) {
+        std::optional<std::string> value;
+        if (const auto it = variant.remoteConfig.find(key.name); it != variant.remoteConfig.end()) {
+            value = it->second;
+        } else if (const auto common = scenarioRemoteValues.find(key.name); common != scenarioRemoteValues.end()) {
+            if (!common->second) {
+                served[key.name] = nullptr;
+                continue;
+            }
+            value = common->second;
+        } else {
+            continue;
+        }
+        // A number key's value is a number's shortest text, which reads as JSON.
+        const Ordered number = key.type == sim::RemoteConfigKey::Type::Number ? Ordered::parse(*value, nullptr, false) : Ordered();
+        served[key.name] = number.is_number() ? number : Ordered(*value);
+    }
+    return served;
+}
+
 nlohmann::json Distribution::Draw(DrawRandom& random) const {
     double x = 0.0;
     switch (kind) {
@@ -325,6 +344,8 @@ StudyLoad ParseStudy(const std::string& text, const std::string& source, const s
                 load.error = plan.error;
                 return load;
             }
+            // Every app start of a device has the device's server values.
+            KeepCommon(plan.sessions.front().scenario.remoteConfig.values, device == 0, study.scenarioRemoteValues);
         }
         load.study = std::move(study);
     } catch (const Fault& fault) {

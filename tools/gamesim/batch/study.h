@@ -57,12 +57,19 @@ struct Study {
     // Drawn once per device.
     std::vector<PopulationField> deviceFields;
     std::vector<Variant> variants;
+    // The server values every device is given under the variants' own: the base scenario's
+    // and the population's draws; none for a key whose value differs between devices. Found
+    // when the study is read.
+    std::map<std::string, std::optional<std::string>> scenarioRemoteValues;
 
     std::string source;  // the study file's path (or what names the text in errors)
     std::string text;    // the study file as written
     std::string hash;    // of the study text and its scenario's, in hex: the study's identity
 
     std::vector<std::string> VariantNames() const;
+    // What the service serves the variant's app starts, in the game's key order: numbers as
+    // numbers, texts as texts, null for a value drawn per device.
+    nlohmann::ordered_json ServedRemoteValues(const Variant& variant) const;
 };
 
 struct StudyLoad {

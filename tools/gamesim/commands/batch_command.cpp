@@ -45,6 +45,7 @@ results::StudyInfo InfoOf(const Study& study, const Shard& shard) {
     info.devices = study.devices;
     info.sessionsPerDevice = study.sessionsPerDevice;
     info.variants = study.VariantNames();
+    for (const Variant& variant : study.variants) info.remoteValues[variant.name] = study.ServedRemoteValues(variant);
     info.shardIndex = shard.index;
     info.shardCount = shard.count;
     return info;

@@ -19,21 +19,24 @@ std::string Cell(const Interval& i, int decimals) {
     return fmt::format("{:.{}f} <span class=\"hint\">[{:.{}f}, {:.{}f}]</span>", i.mean, decimals, i.low, decimals, i.high, decimals);
 }
 
-std::string Table(const StudyFigures& figures) {
+std::string Table(const results::StudyInfo& info, const StudyFigures& figures) {
     std::string html =
-        "<h2>Summary</h2>\n<table class=\"study\">\n<tr><th>variant</th><th class=\"num\">devices</th><th class=\"num\">sessions</th>"
-        "<th class=\"num\">session-hours</th><th class=\"num\">revenue per session (USD)</th><th class=\"num\">revenue per device "
-        "(USD)</th><th class=\"num\">interstitials per session-hour</th><th class=\"num\">rewarded per session-hour</th>"
+        "<h2>Summary</h2>\n<table class=\"study\">\n<tr><th>variant</th><th>remote values served</th>"
+        "<th class=\"num\">devices</th><th class=\"num\">sessions</th><th class=\"num\">session-hours</th>"
+        "<th class=\"num\">revenue per session (USD)</th><th class=\"num\">revenue per device (USD)</th>"
+        "<th class=\"num\">interstitials per session-hour</th><th class=\"num\">rewarded per session-hour</th>"
         "<th class=\"num\">app-open per session</th><th class=\"num\">cover s per session</th><th class=\"num\">check "
         "breaches</th></tr>\n";
     for (const VariantFigures& v : figures.variants) {
+        const auto served = info.remoteValues.find(v.name);
+        const std::string remoteValues = served != info.remoteValues.end() ? results::RemoteValuesText(served->second) : "not recorded";
         html += fmt::format(
-            "<tr class=\"variant\"><td>{}</td><td class=\"num\">{}</td><td class=\"num\">{}</td><td class=\"num\">{:.1f}</td>"
+            "<tr class=\"variant\"><td>{}</td><td>{}</td><td class=\"num\">{}</td><td class=\"num\">{}</td><td class=\"num\">{:.1f}</td>"
             "<td class=\"num\">{}</td><td class=\"num\">{}</td><td class=\"num\">{}</td><td class=\"num\">{}</td>"
             "<td class=\"num\">{:.3f}</td><td class=\"num\">{:.2f}</td><td class=\"num\">{} in {} sessions</td></tr>\n",
-            Escape(v.name), v.devices, v.sessions, v.hours, Cell(v.revenuePerSession, 6), Cell(v.revenuePerDevice, 6),
-            Cell(v.interstitialsPerHour, 2), Cell(v.rewardedPerHour, 2), v.appOpenPerSession, v.coverSecondsPerSession,
-            v.breaches, v.breachedSessions);
+            Escape(v.name), Escape(remoteValues), v.devices, v.sessions, v.hours, Cell(v.revenuePerSession, 6),
+            Cell(v.revenuePerDevice, 6), Cell(v.interstitialsPerHour, 2), Cell(v.rewardedPerHour, 2), v.appOpenPerSession,
+            v.coverSecondsPerSession, v.breaches, v.breachedSessions);
     }
     html += "</table>\n";
     if (figures.paired.empty()) return html;
@@ -72,7 +75,7 @@ std::string StudyPage(const results::ResultsFile& file, std::string& error) {
                  "<h2>Revenue per device against the first variant (paired difference, USD)</h2>"
                  "<div class=\"chart-box\" id=\"paired\"></div>\n"
                  "<h2>Revenue per device (USD): distribution</h2><div class=\"chart-box\" id=\"histogram\"></div>\n</div>\n";
-    page.body += Table(figures);
+    page.body += Table(info, figures);
     page.body += "<h2>The text summary</h2>\n<pre>" + Escape(results::StudySummary(info, sessions)) + "</pre>\n";
 
     Json data{{"name", info.name}, {"variants", Json::array()}, {"paired", Json::array()}};

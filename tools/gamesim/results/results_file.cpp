@@ -25,6 +25,7 @@ CREATE TABLE study (
   name TEXT NOT NULL, text TEXT NOT NULL, hash TEXT NOT NULL, version TEXT NOT NULL,
   seed INTEGER NOT NULL, devices INTEGER NOT NULL, sessions_per_device INTEGER NOT NULL,
   variants TEXT NOT NULL, shard_index INTEGER NOT NULL, shard_count INTEGER NOT NULL);
+CREATE TABLE remote_values (variant TEXT PRIMARY KEY, served TEXT NOT NULL);
 CREATE TABLE devices (device INTEGER PRIMARY KEY);
 CREATE TABLE sessions (
   variant TEXT NOT NULL, device INTEGER NOT NULL, session INTEGER NOT NULL, seed INTEGER NOT NULL,
@@ -178,6 +179,12 @@ bool ResultsFile::ReadInfo(std::string& error) {
     }
     info_.shardIndex = static_cast<int>(s.Int(8));
     info_.shardCount = static_cast<int>(s.Int(9));
+    info_.remoteValues.clear();
+    Statement served(db_, "SELECT variant, served FROM remote_values");  // not in a file of an older build
+    while (served && served.Step()) {
+        auto values = nlohmann::ordered_json::parse(served.Text(1), nullptr, false);
+        if (values.is_object()) info_.remoteValues[served.Text(0)] = std::move(values);
+    }
     return true;
 }
 
@@ -201,7 +208,12 @@ std::unique_ptr<ResultsFile> ResultsFile::Create(const std::string& path, const 
     s.Bind(1, info.name).Bind(2, info.text).Bind(3, info.hash).Bind(4, info.version).Bind(5, info.seed);
     s.Bind(6, info.devices).Bind(7, info.sessionsPerDevice).Bind(8, nlohmann::json(info.variants).dump());
     s.Bind(9, info.shardIndex).Bind(10, info.shardCount);
-    if (!s.Run() || !Exec(db, "COMMIT", why)) {
+    bool ok = s.Run();
+    Statement served(db, "INSERT INTO remote_values VALUES (?1, ?2)");
+    for (const auto& [variant, values] : info.remoteValues) {
+        ok = ok && served.Bind(1, variant).Bind(2, values.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)).Run();
+    }
+    if (!ok || !Exec(db, "COMMIT", why)) {
         error = path + ": cannot be written: " + (why.empty() ? sqlite3_errmsg(db) : why);
         return nullptr;
     }

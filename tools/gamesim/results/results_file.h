@@ -1,16 +1,20 @@
 #pragma once
 // The results file of a study (SQLite): a `study` table with the study text, its hash, the
-// program version and the shard the file holds; `sessions`, one row per app start played;
+// program version and the shard the file holds; `remote_values`, what each variant's app
+// starts were served by the remote configuration; `sessions`, one row per app start played;
 // `placements`, one row per format and placement of one; and `devices`, the devices whose
 // rows are all in. Each device is committed whole, in one transaction (which may hold the
 // devices after it too), in device order, so the file is the same whichever worker played
 // what, and an interrupted batch loses only the devices it had not committed.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "gamesim/results/session_rows.h"
 
@@ -27,6 +31,9 @@ struct StudyInfo {
     int devices = 0;
     int sessionsPerDevice = 0;
     std::vector<std::string> variants;  // in the study's order
+    // By variant: the remote values its app starts were served, an object in the game's key
+    // order (null for a value drawn per device). A file written before they were kept has none.
+    std::map<std::string, nlohmann::ordered_json> remoteValues;
     int shardIndex = 0;
     int shardCount = 1;
 

@@ -49,6 +49,16 @@ std::string PerHour(double count, double seconds) {
 
 }  // namespace
 
+std::string RemoteValuesText(const nlohmann::ordered_json& values) {
+    std::string text;
+    for (const auto& [key, value] : values.items()) {
+        text += text.empty() ? "" : ", ";
+        text += key + " " +
+                (value.is_null() ? "drawn per device" : value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    }
+    return text.empty() ? "none (the game's built-in defaults)" : text;
+}
+
 Estimate EstimateMean(const std::vector<double>& values) {
     Estimate e;
     e.n = values.size();
@@ -95,6 +105,9 @@ std::string StudySummary(const StudyInfo& info, const std::vector<SessionRow>& s
         std::vector<double> perDevice;
         for (const auto& [device, d] : v.devices) perDevice.push_back(d.revenue);
         out += fmt::format("\n{}: {} devices, {} sessions, {:.1f} session-hours\n", name, v.devices.size(), n, v.seconds / 3600.0);
+        if (const auto served = info.remoteValues.find(name); served != info.remoteValues.end()) {
+            out += fmt::format("  remote values served       {}\n", RemoteValuesText(served->second));
+        }
         out += fmt::format("  revenue per session        {}\n", Interval(EstimateMean(v.sessionRevenue), 6));
         out += fmt::format("  revenue per device         {}\n", Interval(EstimateMean(perDevice), 6));
         out += fmt::format("  interstitials shown        {} per session-hour\n", PerHour(v.interstitials, v.seconds));

@@ -1,8 +1,8 @@
 #pragma once
 // The summary of a study's results, as plain text: per variant the devices and sessions
-// played, revenue per session and per device (mean and 95 % interval), interstitial and
-// rewarded ads shown per session-hour, app-open ads per session, time behind the loading
-// cover and check breaches; then every variant against the first as a paired difference per
+// played, the remote values it was served, revenue per session and per device (mean and 95 %
+// interval), interstitial and rewarded ads shown per session-hour, app-open ads per session,
+// time behind the loading cover and check breaches; then every variant against the first as a paired difference per
 // device, with its 95 % interval. The same rows give the same text, byte for byte.
 
 #include <cstdio>
@@ -15,6 +15,10 @@
 namespace gamesim::results {
 
 std::string StudySummary(const StudyInfo& info, const std::vector<SessionRow>& sessions);
+
+// A variant's served remote values as the summaries name them:
+// `interstitialAd_Interval 40, showRateLevelData "2|5"`, a value drawn per device said so.
+std::string RemoteValuesText(const nlohmann::ordered_json& values);
 
 // Mean and half-width of the 95 % interval of the mean (Student's t); 0 wide for one value.
 struct Estimate {

@@ -5,6 +5,7 @@
 #include <regex>
 #include <thread>
 
+#include "gamesim/report/page_html.h"
 #include "tools/gamesim/batch/batch_fixture.h"
 
 namespace gamesim::batch::testing {
@@ -89,6 +90,44 @@ TEST_F(BatchTest, AVariantPlayedAgainstItselfDiffersByExactlyZero) {
     const auto paired = stdoutText.substr(stdoutText.find("same (6 paired devices)"));
     EXPECT_NE(paired.find("revenue per device         0.000000  [0.000000, 0.000000]"), std::string::npos) << paired;
     EXPECT_NE(paired.find("interstitials per device   0.000  [0.000, 0.000]"), std::string::npos) << paired;
+}
+
+// Each variant names what it ran with: the base scenario's server values with the variant's on
+// top, in the game's key order, in the summary, in the summary read again and on the page.
+TEST_F(BatchTest, EachVariantsSummaryNamesTheRemoteValuesItWasServed) {
+    const std::string study = Write("served.json", R"({"name": "served", "devices": 3,
+        "scenario": {"duration": 20, "remote_config": {"values": {"interstitialAd_Interval": 30, "collapsibleBannerAd_Interval": "10"}}},
+        "population": {"remote_config.values.collapsibleBannerShowDelayTime": {"uniform": [0.1, 1]}},
+        "variants": [{"name": "control"},
+                     {"name": "interval_40", "remote_config": {"interstitialAd_Interval": 40}},
+                     {"name": "<levels>", "remote_config": {"showRateLevelData": "3|4", "collapsibleBannerShowDelayTime": "2"}}]})");
+    const struct {
+        std::string variant;
+        std::string served;
+    } cases[] = {
+        {"control", "interstitialAd_Interval 30, collapsibleBannerAd_Interval 10, collapsibleBannerShowDelayTime drawn per device"},
+        {"interval_40", "interstitialAd_Interval 40, collapsibleBannerAd_Interval 10, collapsibleBannerShowDelayTime drawn per device"},
+        {"<levels>", R"(interstitialAd_Interval 30, collapsibleBannerAd_Interval 10, collapsibleBannerShowDelayTime 2, showRateLevelData "3|4")"},
+    };
+    BatchOptions options;
+    options.studyPath = study;
+    options.outPath = Path("served.db");
+    options.htmlPath = Path("served.html");
+    options.jobs = 2;
+    options.quiet = true;
+    ASSERT_EQ(Batch(options), 0) << stderrText;
+    const std::string summary = stdoutText;
+    ASSERT_EQ(Capture([&](std::FILE* o, std::FILE* e) { return RunSummary(Path("served.db"), o, e); }), 0);
+    EXPECT_EQ(stdoutText, summary);
+    const std::string page = Read(Path("served.html"));
+    for (const auto& c : cases) {
+        const size_t header = summary.find("\n" + c.variant + ": 3 devices, 3 sessions");
+        ASSERT_NE(header, std::string::npos) << summary;
+        const size_t next = summary.find('\n', header + 1) + 1;
+        EXPECT_EQ(summary.substr(next, summary.find('\n', next) - next), "  remote values served       " + c.served);
+        const std::string row = "<tr class=\"variant\"><td>" + report::Escape(c.variant) + "</td><td>" + report::Escape(c.served) + "</td>";
+        EXPECT_NE(page.find(row), std::string::npos) << row;
+    }
 }
 
 TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {

@@ -18,7 +18,9 @@ TEST_F(BatchTest, ABadStudyFileExitsWithTwoNamingTheFileAndFieldAndWritesNothing
         {R"({"name": "s", "devices": 2, "variants": []})", "variants: expected a list of at least one variant"},
         {R"({"name": "s", "devices": 2, "variants": [{"name": "a"}, {"name": "a"}]})", "variants[1].name: \"a\" is given twice"},
         {R"({"name": "s", "devices": 2, "variants": [{"name": "a", "remote_config": {"interstitial_interval": 40}}]})",
-         "variants[0].remote_config.interstitial_interval: not a remote configuration key the game reads"},
+         "variants[0].remote_config.interstitial_interval: the game reads no such key"},
+        {R"({"name": "s", "devices": 2, "variants": [{"name": "a", "remote_config": {"interstitialAd_Interval": "forty"}}]})",
+         "variants[0].remote_config.interstitialAd_Interval: expected a number"},
         {R"({"name": "s", "devices": 2, "population": {"banner.fill": {"uniform": [1, 0.5]}}, "variants": [{"name": "a"}]})",
          "population.banner.fill.uniform: low is above high"},
         {R"({"name": "s", "devices": 2, "population": {"banner.fill": {"gauss": [1, 2]}}, "variants": [{"name": "a"}]})",
@@ -51,6 +53,27 @@ TEST_F(BatchTest, ABadStudyFileExitsWithTwoNamingTheFileAndFieldAndWritesNothing
         EXPECT_EQ(stderrText.rfind("gamesim: " + study + ": " + c.error, 0), 0u) << stderrText;
         EXPECT_TRUE(stdoutText.empty());
         EXPECT_FALSE(Exists("out.db")) << c.study;
+    }
+}
+
+// A variant's values go on top of the scenario's server values, so they read as those do:
+// each value is served the same, or refused for the same reason, in a scenario and a variant.
+TEST(StudyFile, AVariantsRemoteValuesAreCheckedAsAScenariosAre) {
+    for (const std::string values :
+         {R"({"interstitialAd_Interval": "7.250", "admobAdaptiveBannerIdChain": "a\nb"})", R"({"interstitialAd_Interval": 30})",
+          R"({"interstitialAd_Interval": "forty"})", R"({"interstitialAd_Interval": "30 s"})", R"({"interstitialAd_Interval": [40]})",
+          R"({"showRateLevelData": 5})", R"({"interstitial_interval": 40})", R"([])"}) {
+        const sim::ScenarioLoad scenario = sim::ParseScenario(R"({"remote_config": {"values": )" + values + "}}", "s.json");
+        const StudyLoad study =
+            ParseStudy(R"({"name": "s", "devices": 1, "variants": [{"name": "a", "remote_config": )" + values + "}]}", "t.json", ".");
+        if (scenario) {
+            ASSERT_TRUE(study) << study.error;
+            EXPECT_EQ(study.study->variants[0].remoteConfig, scenario.scenario->remoteConfig.values) << values;
+            continue;
+        }
+        std::string expected = scenario.error;
+        expected.replace(0, std::string("s.json: remote_config.values").size(), "t.json: variants[0].remote_config");
+        EXPECT_EQ(study.error, expected) << values;
     }
 }
 
