@@ -133,7 +133,7 @@ TEST_F(BrowserPages, NamesWithMarkupShowAsTextAndNeverAsElements) {
     const auto results = (work_ / "markup.db").string();
     ASSERT_NO_FATAL_FAILURE(report_test::WriteMarkupResults(results));
     std::string error;
-    auto file = gamesim::batch::ResultsFile::Open(results, error);
+    auto file = gamesim::results::ResultsFile::Open(results, error);
     ASSERT_TRUE(file) << error;
     const auto studyPage = work_ / "markup_study.html";
     ASSERT_TRUE(gamesim::report::WriteStudyPage(*file, studyPage.string(), error)) << error;

@@ -46,7 +46,7 @@ TEST(PageEscaping, TheStudyPageEscapesTheStudyAndEveryVariantName) {
     const std::string path = (dir / "markup.db").string();
     ASSERT_NO_FATAL_FAILURE(report_test::WriteMarkupResults(path));
     std::string error;
-    auto file = gamesim::batch::ResultsFile::Open(path, error);
+    auto file = gamesim::results::ResultsFile::Open(path, error);
     ASSERT_TRUE(file) << error;
     const std::string page = gamesim::report::StudyPage(*file, error);
     std::filesystem::remove_all(dir);

@@ -100,7 +100,7 @@ inline const std::vector<MarkupName>& MarkupNames() {
 // first name, a variant after each.
 inline void WriteMarkupResults(const std::string& path) {
     const auto& names = MarkupNames();
-    gamesim::batch::StudyInfo info;
+    gamesim::results::StudyInfo info;
     info.name = names[0].raw;
     info.text = "{}";
     info.hash = names[1].raw;
@@ -110,13 +110,13 @@ inline void WriteMarkupResults(const std::string& path) {
     info.sessionsPerDevice = 1;
     for (const auto& n : names) info.variants.push_back(n.raw);
     std::string error;
-    auto file = gamesim::batch::ResultsFile::Create(path, info, error);
+    auto file = gamesim::results::ResultsFile::Create(path, info, error);
     ASSERT_TRUE(file) << error;
     for (int d = 0; d < info.devices; ++d) {
-        gamesim::batch::DeviceRows rows;
+        gamesim::results::DeviceRows rows;
         rows.device = d;
         for (size_t v = 0; v < info.variants.size(); ++v) {
-            gamesim::batch::SessionRow r;
+            gamesim::results::SessionRow r;
             r.variant = info.variants[v];
             r.device = d;
             r.session = 1;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "gamesim/batch/study_summary.h"
+#include "gamesim/results/study_summary.h"
 #include "gamesim/report/study_figures.h"
 
 namespace {
 
-using gamesim::batch::SessionRow;
+using gamesim::results::SessionRow;
 
 // Two variants, four devices, two app starts each. Revenue in cents of a dollar, per session:
 //
@@ -56,8 +56,8 @@ std::vector<SessionRow> Sample() {
     return rows;
 }
 
-gamesim::batch::StudyInfo Info() {
-    gamesim::batch::StudyInfo info;
+gamesim::results::StudyInfo Info() {
+    gamesim::results::StudyInfo info;
     info.name = "by hand";
     info.hash = "h";
     info.seed = 1;
@@ -143,7 +143,7 @@ TEST(StudyIntervals, ThePageFiguresAreTheMeansAndIntervalsWorkedOutByHand) {
 }
 
 TEST(StudyIntervals, TheTextSummarySaysTheSameNumbers) {
-    const std::string text = gamesim::batch::StudySummary(Info(), Sample());
+    const std::string text = gamesim::results::StudySummary(Info(), Sample());
     // Printed to 6 decimals: half a unit of the last one either way.
     auto line = [&text](const std::string& heading, const std::string& label, const Expected& e) {
         const auto n = NumbersOn(text, heading, label);
