@@ -145,3 +145,55 @@ TEST(EventTest, ConcurrentConnectionsMadeAndReleasedOnManyThreadsLeaveOnlyTheKep
     event.reset();
     kept.clear();  // the rest outlive the event
 }
+
+namespace {
+
+// A connection given a new subscription while it holds one: the old one ends at once, the
+// new one stands, and a connection moved from is empty and ends nothing when it goes.
+template <class E>
+void ReassignWhileLive() {
+    using H = typename E::Handler;
+    Listener a, b;
+    E event, other;
+    Connection c = event.Connect(H::template Bind<&Listener::OnValue>(&a));
+    c = event.Connect(H::template Bind<&Listener::OnValue>(&b));
+    event.Raise(1);
+    EXPECT_TRUE(a.got.empty()) << "the first subscription ended when its connection was reassigned";
+    EXPECT_EQ(b.got, std::vector<int>{1});
+    EXPECT_EQ(event.Count(), 1u);
+    EXPECT_TRUE(c.IsConnected());
+
+    c = other.Connect(H::template Bind<&Listener::OnValue>(&a));  // onto another event
+    EXPECT_EQ(event.Count(), 0u);
+    EXPECT_EQ(other.Count(), 1u);
+
+    Connection& same = c;
+    c = std::move(same);  // onto itself: nothing ends
+    EXPECT_TRUE(c.IsConnected());
+    EXPECT_EQ(other.Count(), 1u);
+
+    {
+        Connection moved = event.Connect(H::template Bind<&Listener::OnValue>(&b));
+        c = std::move(moved);
+        EXPECT_FALSE(moved.IsConnected());
+        EXPECT_EQ(other.Count(), 0u);
+    }  // the empty one goes: the subscription it handed over stands
+    EXPECT_EQ(event.Count(), 1u);
+    event.Raise(2);
+    EXPECT_EQ(b.got, (std::vector<int>{1, 2}));
+    c = Connection{};
+    EXPECT_EQ(event.Count(), 0u);
+}
+
+}  // namespace
+
+TEST(EventTest, AConnectionReassignedWhileLiveEndsTheSubscriptionItHeld) {
+    {
+        SCOPED_TRACE("Event");
+        ReassignWhileLive<Event<int>>();
+    }
+    {
+        SCOPED_TRACE("ConcurrentEvent");
+        ReassignWhileLive<ConcurrentEvent<int>>();
+    }
+}

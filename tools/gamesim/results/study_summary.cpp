@@ -1,6 +1,7 @@
 #include "gamesim/results/study_summary.h"
 
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include <fmt/format.h>
@@ -9,11 +10,12 @@ namespace gamesim::results {
 
 namespace {
 
-// The 97.5 % quantile of Student's t with `df` degrees of freedom: exact below 3, then the
-// Cornish-Fisher expansion, within 0.1 % of the exact value from 3 on.
+// The 97.5 % quantile of Student's t with `df` degrees of freedom: exact up to 5, then the
+// Cornish-Fisher expansion, within 0.06 % of the exact value from 6 on (it is 0.7 % short at
+// 3, too far for a study of a handful of devices).
 double TQuantile(size_t df) {
-    if (df == 1) return 12.706204736;
-    if (df == 2) return 4.302652730;
+    static constexpr double kExact[] = {12.706204736, 4.302652730, 3.182446305, 2.776445105, 2.570581836};
+    if (df >= 1 && df <= std::size(kExact)) return kExact[df - 1];
     const double z = 1.959963985;
     const double n = static_cast<double>(df);
     const double z3 = z * z * z, z5 = z3 * z * z, z7 = z5 * z * z;

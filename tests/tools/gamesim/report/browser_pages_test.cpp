@@ -126,3 +126,37 @@ TEST_F(BrowserPages, TheStudyPageDrawsABarPerVariantAndThePairedDifference) {
     EXPECT_NE(dom.find("hist-bar"), std::string::npos);
     EXPECT_NE(dom.find("<tr class=\"variant\"><td>more</td>"), std::string::npos);
 }
+
+// Names with markup, opened in the browser: the charts draw them as text, no element or
+// script comes out of them, and the page renders to its end.
+TEST_F(BrowserPages, NamesWithMarkupShowAsTextAndNeverAsElements) {
+    const auto results = (work_ / "markup.db").string();
+    ASSERT_NO_FATAL_FAILURE(report_test::WriteMarkupResults(results));
+    std::string error;
+    auto file = gamesim::results::ResultsFile::Open(results, error);
+    ASSERT_TRUE(file) << error;
+    const auto studyPage = work_ / "markup_study.html";
+    ASSERT_TRUE(gamesim::report::WriteStudyPage(*file, studyPage.string(), error)) << error;
+    const auto sessionPage = work_ / "markup_session.html";
+    ASSERT_TRUE(gamesim::report::WriteSessionPictures(report_test::MarkupSessionRecords(), "markup", sessionPage.string(), "",
+                                                      error))
+        << error;
+
+    std::string study;
+    for (const auto& [page, shot] : {std::pair{studyPage, "markup_study.png"}, std::pair{sessionPage, "markup_session.png"}}) {
+        SCOPED_TRACE(shot);
+        const std::string dom = Open(page, shot);
+        if (page == studyPage) study = dom;
+        EXPECT_NE(dom.find(R"(data-status="rendered")"), std::string::npos) << "the script did not finish";
+        EXPECT_NE(dom.find(R"(<div id="errors"></div>)"), std::string::npos) << "the page shows a script error";
+        EXPECT_EQ(dom.find("<x-injected"), std::string::npos) << "a name became an element";
+        EXPECT_EQ(dom.find(R"(data-injected="1")"), std::string::npos) << "a name's script ran";
+        EXPECT_NE(dom.find("&lt;x-injected"), std::string::npos) << "the name shows as text";
+    }
+    // The histogram's legend, drawn by the script, names each variant as it is written.
+    for (const auto& n : report_test::MarkupNames()) {
+        std::string shown;  // as the browser writes a text node back: &, < and > escaped
+        for (char c : n.raw) shown += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+        EXPECT_NE(study.find(">" + shown + "</text>"), std::string::npos) << n.raw;
+    }
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -79,5 +81,88 @@ TEST(PerfettoTrace, ReadBackItHoldsTheSessionsSpansAndNoticesWithTheirRecords) {
         }
         EXPECT_EQ(spans["cover up"], covers);
         EXPECT_EQ(instants["analytics"], analytics);
+    }
+}
+
+namespace {
+
+// A played session's records with two breaches put in: an error line in the middle (a breach
+// on its record) and a tap on a name the game has no button for (a breach made at the end).
+std::vector<sim::TraceRecord> WithBreaches(std::vector<sim::TraceRecord> records) {
+    sim::TraceRecord error = records[records.size() / 2];
+    error.kind = "log";
+    error.fields = {{"level", "error"}, {"text", "something broke"}};
+    records.insert(records.begin() + static_cast<std::ptrdiff_t>(records.size() / 2) + 1, error);
+    EXPECT_EQ(records.back().kind, "session");
+    records.back().fields["unknown_taps"] = Json::array({"nowhere"});
+    return records;
+}
+
+bool SameMicros(double ts, double seconds) { return std::abs(ts - seconds * 1e6) < 1e-3; }
+
+}  // namespace
+
+// Every event sits where its records say, in microseconds of real time: a tick at its record,
+// a span from one of its records to another (or to the end of the session, or a pause's
+// length on), a breach at the record that broke the check (or at the end), and the game clock
+// at the real and game time of a record.
+TEST(PerfettoTrace, EveryEventIsAtTheRealTimeOfItsRecordsInMicroseconds) {
+    std::map<std::string, int> kinds;
+    for (const std::string name : {"long_session", "faulty_sdks"}) {
+        SCOPED_TRACE(name);
+        engine::MemoryKeyValueStore store;
+        const sim::Scenario scenario = report_test::Shipped(name);
+        const auto result = gamesim::PlaySession(store, scenario);
+        const auto records = WithBreaches(result->trace.Records());
+        const double end = records.back().rt;
+        bool gameTimeLags = false;  // paused or at time scale 0 somewhere: game and real time part
+        for (const auto& r : records) gameTimeLags = gameTimeLags || r.rt - r.t > 1.0;
+        ASSERT_TRUE(gameTimeLags) << "the session must tell real time from game time";
+
+        const Json file = Json::parse(gamesim::report::PerfettoTrace(records, name).dump());
+        for (const Json& e : file["traceEvents"]) {
+            const std::string ph = e["ph"];
+            if (ph == "M") continue;
+            const double ts = e["ts"];
+            if (ph == "C") {
+                ++kinds["counter"];
+                const double game = e["args"]["game s"];
+                EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                                        [&](const auto& r) { return SameMicros(ts, r.rt) && r.t == game; }))
+                    << "a clock point at no record's times: " << e.dump();
+                continue;
+            }
+            std::vector<double> times;
+            for (const Json& r : e["args"]["records"]) times.push_back(r["rt"].get<double>());
+            auto atARecord = [&times](double at) {
+                return std::any_of(times.begin(), times.end(), [at](double rt) { return SameMicros(at, rt); });
+            };
+            if (e["name"] == "check failed") {
+                ++kinds[times.empty() ? "breach at the end" : "breach on a record"];
+                EXPECT_TRUE(times.empty() ? SameMicros(ts, end) : SameMicros(ts, times[0])) << e.dump();
+            } else if (ph == "i") {
+                ++kinds["tick"];
+                ASSERT_EQ(times.size(), 1u) << e.dump();
+                EXPECT_TRUE(SameMicros(ts, times[0])) << e.dump();
+            } else {
+                ASSERT_EQ(ph, "X");
+                ++kinds["span"];
+                const std::string what = e["args"]["what"];
+                const double until = ts + e["dur"].get<double>();
+                const bool startDelay = e["cat"] == "gate" && what.rfind("closed: start delay", 0) == 0;
+                EXPECT_TRUE(atARecord(ts) || (startDelay && ts == 0.0)) << e.dump();
+                if (e["cat"] == "app" && e["name"] == "paused") {
+                    const double seconds = std::stod(e["args"]["records"][0]["target"].get<std::string>());
+                    EXPECT_TRUE(SameMicros(until, times[0] + seconds)) << e.dump();
+                } else if (what.ends_with("(until the end)")) {
+                    EXPECT_TRUE(SameMicros(until, end)) << e.dump();
+                } else {
+                    EXPECT_TRUE(atARecord(until)) << e.dump();
+                }
+            }
+        }
+    }
+    for (const char* kind : {"counter", "tick", "span", "breach on a record", "breach at the end"}) {
+        EXPECT_GT(kinds[kind], 0) << kind;
     }
 }

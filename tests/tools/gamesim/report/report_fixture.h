@@ -80,4 +80,79 @@ inline void WriteResults(const std::string& path, int devices) {
     }
 }
 
+// Names with markup in them, each with the text a page must show for it. The script one would
+// mark the page's body if it ran; the element one would become an element.
+struct MarkupName {
+    std::string raw, escaped;
+};
+inline const std::vector<MarkupName>& MarkupNames() {
+    static const std::vector<MarkupName> names = {
+        {R"(<x-injected id="a">x</x-injected>)", "&lt;x-injected id=&quot;a&quot;&gt;x&lt;/x-injected&gt;"},
+        {R"(Tom & Jerry's "best")", "Tom &amp; Jerry&#39;s &quot;best&quot;"},
+        {R"(</script><script>document.body.setAttribute('data-injected', '1')</script>)",
+         "&lt;/script&gt;&lt;script&gt;document.body.setAttribute(&#39;data-injected&#39;, &#39;1&#39;)&lt;/script&gt;"},
+        {"<!-- a comment", "&lt;!-- a comment"},
+    };
+    return names;
+}
+
+// A small results file whose study and variants are named with markup: the study after the
+// first name, a variant after each.
+inline void WriteMarkupResults(const std::string& path) {
+    const auto& names = MarkupNames();
+    gamesim::results::StudyInfo info;
+    info.name = names[0].raw;
+    info.text = "{}";
+    info.hash = names[1].raw;
+    info.version = names[3].raw;
+    info.seed = 3;
+    info.devices = 3;
+    info.sessionsPerDevice = 1;
+    for (const auto& n : names) info.variants.push_back(n.raw);
+    std::string error;
+    auto file = gamesim::results::ResultsFile::Create(path, info, error);
+    ASSERT_TRUE(file) << error;
+    for (int d = 0; d < info.devices; ++d) {
+        gamesim::results::DeviceRows rows;
+        rows.device = d;
+        for (size_t v = 0; v < info.variants.size(); ++v) {
+            gamesim::results::SessionRow r;
+            r.variant = info.variants[v];
+            r.device = d;
+            r.session = 1;
+            r.duration = 300.0;
+            r.revenueInterstitial = 0.01 * static_cast<double>(1 + d + v);
+            r.interstitialShown = 1 + d;
+            rows.sessions.push_back(r);
+        }
+        ASSERT_TRUE(file->Commit(rows, error)) << error;
+    }
+}
+
+// The records of a played session renamed with markup: the scenario after the first name,
+// the play button's placement after the second, an unknown tap after the third and an error
+// line's text after the fourth.
+inline std::vector<sim::TraceRecord> MarkupSessionRecords() {
+    const auto& names = MarkupNames();
+    engine::MemoryKeyValueStore store;
+    const sim::Scenario scenario = Shipped("long_session");
+    auto records = gamesim::PlaySession(store, scenario)->trace.Records();
+    for (auto& r : records) {
+        if (r.fields.contains("scenario")) r.fields["scenario"] = names[0].raw;
+        if (r.fields.value("placement", "") == "mainmenu_play") r.fields["placement"] = names[1].raw;
+        if (r.kind == "player" && r.fields.value("target", "") == "mainmenu_play") r.fields["target"] = names[2].raw;
+        if (r.kind == "analytics" && r.fields.contains("params")) {
+            for (auto& p : r.fields["params"]) {
+                if (p.size() == 3 && p[0] == "position" && p[2] == "mainmenu_play") p[2] = names[1].raw;
+            }
+        }
+    }
+    sim::TraceRecord error = records[records.size() / 2];
+    error.kind = "log";
+    error.fields = {{"level", "error"}, {"text", names[3].raw}};
+    records.insert(records.begin() + static_cast<std::ptrdiff_t>(records.size() / 2), error);
+    records.back().fields["unknown_taps"] = nlohmann::ordered_json::array({names[2].raw});
+    return records;
+}
+
 }  // namespace report_test
