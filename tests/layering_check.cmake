@@ -51,6 +51,18 @@ foreach(dir platform sim jni)
   endforeach()
 endforeach()
 
+# The simulator's statistics sit at the bottom of its rooms: they include their own headers only.
+file(GLOB stats_files ${SOURCE_DIR}/tools/gamesim/stats/*.h ${SOURCE_DIR}/tools/gamesim/stats/*.cpp)
+foreach(file IN LISTS stats_files)
+  file(STRINGS ${file} lines REGEX "^#include \"")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^#include \"gamesim/stats/")
+      file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+      set(failures "${failures}\n  ${rel}: ${line} (the statistics include nothing else of the project)")
+    endif()
+  endforeach()
+endforeach()
+
 if(failures)
   message(FATAL_ERROR "Layering broken:${failures}")
 endif()
