@@ -42,10 +42,10 @@ public:
     };
     std::vector<Notice> notices;
 
-    std::vector<const Notice*> Named(const std::string& name) const {
-        std::vector<const Notice*> found;
+    std::vector<Notice> Named(const std::string& name) const {
+        std::vector<Notice> found;
         for (const auto& n : notices) {
-            if (n.name == name) found.push_back(&n);
+            if (n.name == name) found.push_back(n);
         }
         return found;
     }
@@ -95,9 +95,9 @@ TEST_F(MediationFaultsTest, ADuplicateNoticeComesOnceMoreWithinHalfASecondButNev
     for (const char* name : {"loaded", "displayed", "paid", "hidden"}) {
         const auto twice = heard.Named(name);
         ASSERT_EQ(twice.size(), 2u) << name;
-        EXPECT_GT(twice[1]->at, twice[0]->at) << name;
-        EXPECT_LE(twice[1]->at - twice[0]->at, 0.5 + 1.0 / 60) << name << ": within half a second, to the frame";
-        EXPECT_EQ(twice[1]->revenue, twice[0]->revenue) << name << ": about the same ad";
+        EXPECT_GT(twice[1].at, twice[0].at) << name;
+        EXPECT_LE(twice[1].at - twice[0].at, 0.5 + 1.0 / 60) << name << ": within half a second, to the frame";
+        EXPECT_EQ(twice[1].revenue, twice[0].revenue) << name << ": about the same ad";
     }
     EXPECT_EQ(heard.Named("reward").size(), 1u);
     EXPECT_EQ(Faults("duplicate_notice"), 4u);
@@ -112,15 +112,15 @@ TEST_F(MediationFaultsTest, AnUnsolicitedLoadComesOnceAfterTheAnswerAndIsTheAdTh
     Advance(15.0);  // the answer within 2 s, the ad nobody asked for 1 to 10 s after it
     const auto loaded = heard.Named("loaded");
     ASSERT_EQ(loaded.size(), 2u);
-    EXPECT_GE(loaded[1]->at - loaded[0]->at, 1.0 - 1.0 / 60);
-    EXPECT_NE(loaded[1]->revenue, loaded[0]->revenue) << "another ad";
+    EXPECT_GE(loaded[1].at - loaded[0].at, 1.0 - 1.0 / 60);
+    EXPECT_NE(loaded[1].revenue, loaded[0].revenue) << "another ad";
     EXPECT_EQ(Faults("unsolicited_load"), 1u);
     EXPECT_EQ(sim.Calls("LoadAd").size(), 1u);
     ASSERT_TRUE(sim.IsAdReady(FullScreenFormat::Rewarded, kUnit));
     sim.ShowAd(FullScreenFormat::Rewarded, kUnit, std::nullopt, std::nullopt);
     Advance(1.0);
     ASSERT_FALSE(heard.Named("displayed").empty());
-    EXPECT_EQ(heard.Named("displayed")[0]->revenue, loaded[1]->revenue) << "the unasked ad is the one shown";
+    EXPECT_EQ(heard.Named("displayed")[0].revenue, loaded[1].revenue) << "the unasked ad is the one shown";
 }
 
 // "While an ad shows, a notice (displayed, paid, hidden or reward) about the ad shown before it."
@@ -129,12 +129,12 @@ TEST_F(MediationFaultsTest, AStaleNoticeComesOnceWhileTheNextAdShowsAndIsAboutTh
     faults.stale_notice = 1.0;
     Start(faults);
     LoadAndShow();
-    const double first = heard.Named("displayed").at(0)->revenue;
+    const double first = heard.Named("displayed").at(0).revenue;
     EXPECT_EQ(Faults("stale_notice"), 0u) << "nothing was shown before the first";
     heard.notices.clear();
     LoadAndShow();
-    const double second = heard.Named("displayed").at(0)->revenue;
-    const double shown = heard.Named("displayed").at(0)->at, hidden = heard.Named("hidden").back()->at;
+    const double second = heard.Named("displayed").at(0).revenue;
+    const double shown = heard.Named("displayed").at(0).at, hidden = heard.Named("hidden").back().at;
     std::vector<Heard::Notice> stale;
     for (const auto& n : heard.notices) {
         if (n.revenue == first) stale.push_back(n);
