@@ -3,6 +3,7 @@
 // (at most one, of any format), and what each has already been told, so that a notice that
 // repeats, comes for an ad no longer on screen or for another ad unit changes nothing.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,13 +12,21 @@
 
 class FullScreenShows {
 public:
+    // The app-open lock one shown ad holds: taken by its revenue notice, whenever that comes,
+    // and given back 5 game seconds after the ad goes. A revenue notice that comes after that
+    // takes none. Shared with the routine that gives it back, which may outlive the record.
+    struct AppOpenHold {
+        bool taken = false;
+        bool released = false;
+    };
+
     // One show, from the show request until its hidden or display-failed notice.
     struct Show {
         std::string adUnitId;
         bool onScreen = true;
         bool paid = false;      // its revenue notice came
-        bool locked = false;    // it took an app-open lock, which its ending gives back
         bool rewarded = false;  // its reward notice came
+        std::shared_ptr<AppOpenHold> hold = std::make_shared<AppOpenHold>();
     };
 
     void Begin(sdk::FullScreenFormat format, std::string adUnitId);

@@ -245,7 +245,7 @@ void MAXAdsManager::OnInterstitialAdFailedToDisplayEvent(const std::string& adUn
                                                          const sdk::AdInfo&) {
     const auto show = shows.End(FullScreenFormat::Interstitial, adUnitId, "OnAdDisplayFailed");
     if (!show) return;
-    if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
+    StartRoutine(ReleaseAppOpenHold(show->hold));
     // Taken before the call, so a request made from inside the callback keeps its own.
     if (auto closed = std::exchange(InterstitialAd_CloseAction, nullptr)) closed(InterAdCloseReason::ShowFailed);
     SetAdsInterval(RemoteConfigController::Settings().InterstitialInterval());
@@ -258,8 +258,8 @@ void MAXAdsManager::OnInterstitialHiddenEvent(const std::string& adUnitId, const
     if (auto closed = std::exchange(InterstitialAd_CloseAction, nullptr)) closed(InterAdCloseReason::ShowSucceeded);
     LoadInterstitialAd();
     SetAdsInterval(RemoteConfigController::Settings().InterstitialInterval());
-    // Gives back the app-open lock its revenue notice took, if it came.
-    if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
+    // Gives back the app-open lock its revenue notice took, even one that comes after this.
+    StartRoutine(ReleaseAppOpenHold(show->hold));
     AdsEventManager::NotifyEventInterstitialAdClosed();
 }
 
@@ -349,7 +349,7 @@ void MAXAdsManager::OnRewardedAdFailedEvent(const std::string&, const sdk::AdErr
 void MAXAdsManager::OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId, const sdk::AdError&, const sdk::AdInfo&) {
     const auto show = shows.End(FullScreenFormat::Rewarded, adUnitId, "OnAdDisplayFailed");
     if (!show) return;
-    if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
+    StartRoutine(ReleaseAppOpenHold(show->hold));
     rewardedAdsRequestState = RewardedAdsRequestState::None;
     LoadRewardedAd();
 }
@@ -364,7 +364,7 @@ void MAXAdsManager::OnRewardedAdDismissedEvent(const std::string& adUnitId, cons
     rewardedAdsRequestState = RewardedAdsRequestState::None;
     LoadRewardedAd();
     SetAdsInterval(RemoteConfigController::Settings().RewardedInterval());
-    if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
+    StartRoutine(ReleaseAppOpenHold(show->hold));
     AdsEventManager::NotifyEventRewardedAdClosed();
 }
 
@@ -497,12 +497,21 @@ void MAXAdsManager::BlockAppOpenAds() { ++blockAppOpenAd; }
 
 void MAXAdsManager::UnlockAppOpenAds() { StartRoutine(UnlockAppOpenAdsDelayed()); }
 
-// A paid impression on screen holds app-open ads back (an app resume right after it must not
-// bring another ad); one lock per shown ad, given back when it ends.
+// A paid impression holds app-open ads back (an app resume right after it must not bring
+// another ad) until 5 game seconds after its ad has gone, whichever notice comes first: one
+// lock per shown ad. A revenue notice later than that finds the lock given back and takes
+// none, so a missing or repeated notice never leaves the count off zero.
 void MAXAdsManager::TakeAppOpenLock(FullScreenShows::Show& show) {
-    if (!show.onScreen || show.locked) return;
-    show.locked = true;
+    FullScreenShows::AppOpenHold& hold = *show.hold;
+    if (hold.taken || hold.released) return;
+    hold.taken = true;
     ++blockAppOpenAd;
+}
+
+engine::Routine MAXAdsManager::ReleaseAppOpenHold(std::shared_ptr<FullScreenShows::AppOpenHold> hold) {
+    co_await engine::WaitForSeconds(5.0f);
+    hold->released = true;
+    if (hold->taken) --blockAppOpenAd;
 }
 
 // Game seconds: the lock does not drop while the game stands still.

@@ -144,6 +144,8 @@ private:
     engine::Routine CreateBannerAdDelayed(float delayed);
     engine::Routine UnlockAppOpenAdsDelayed();
     void TakeAppOpenLock(FullScreenShows::Show& show);
+    // 5 game seconds after a shown ad has gone: gives back the lock it took, if it took one.
+    engine::Routine ReleaseAppOpenHold(std::shared_ptr<FullScreenShows::AppOpenHold> hold);
 
     std::function<void(InterAdCloseReason)> InterstitialAd_CloseAction;
     std::function<void()> RewardedAd_SucceededAction;
