@@ -310,8 +310,11 @@ engine::Routine MAXAdsManager::LoadRewardedAdDelay(float delay) {
 }
 
 void MAXAdsManager::ShowRewardedAd(const std::string& /*position*/, std::function<void()> succeededEvent) {
+    // Never over another full-screen ad; the ad stays ready, and the caller hears it as one
+    // that cannot be shown yet.
     if (shows.AnyOnScreen()) {
         engine::Log::Warning("Max Rewarded Ads not shown: another full-screen ad is on screen");
+        AdsEventManager::NotifyEventRewardedAdsNotReadyCauseLoading();
         return;
     }
     if (IsRewardedReady()) {

@@ -58,7 +58,7 @@ public:
     // --- rewarded ---------------------------------------------------------------------------
     // `succeededEvent` (may be empty) runs a quarter of a real second after the player has
     // earned the reward. When no ad is ready it is dropped and the hub tells why; while another
-    // full-screen ad is on screen it is dropped with a log line.
+    // full-screen ad is on screen it is dropped with a log line, and the hub says "loading".
     void ShowRewardedAd(const std::string& position, std::function<void()> succeededEvent);
     bool IsRewardedReady();
     void InitializeRewardedAds();
