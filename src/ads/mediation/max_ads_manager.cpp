@@ -136,11 +136,32 @@ void MAXAdsManager::OnDestroy() {
     }
 }
 
+// On a phone a full-screen ad pauses the app while it covers it, and the app comes back once
+// the ad's screen has gone: from then on the ad's hidden notice is due.
 void MAXAdsManager::OnAppPause(bool paused) {
     if (paused) {
         AdsPosition::positionAppOpen() = "app_paused";
+        if (auto covering = shows.OnScreenNow()) pausedFor = covering;
     } else {
+        if (auto covering = std::exchange(pausedFor, std::nullopt)) StartRoutine(CloseIfHiddenNoticeMissing(*covering));
         TryAppOpenAd(/*onResume=*/true);
+    }
+}
+
+// The SDK sends the hidden notice a moment after the app is back, or, when it misbehaves,
+// never: then the ad is taken as closed, or nothing would ever show again.
+engine::Routine MAXAdsManager::CloseIfHiddenNoticeMissing(FullScreenShows::Which covering) {
+    co_await engine::WaitForRealSeconds(kHiddenNoticeWait);
+    const auto show = shows.EndWithoutNotice(covering);
+    if (!show) co_return;
+    engine::Log::Warning("Max " + std::string(FullScreenShows::LogName(covering.format)) +
+                         " closed without its hidden notice: taken as closed when the app came back");
+    switch (covering.format) {
+        case FullScreenFormat::Interstitial:
+            InterstitialClosed(*show, show->displayed ? InterAdCloseReason::ShowSucceeded : InterAdCloseReason::ShowFailed);
+            break;
+        case FullScreenFormat::Rewarded: RewardedClosed(*show); break;
+        case FullScreenFormat::AppOpen: AppOpenClosed(); break;
     }
 }
 
@@ -253,17 +274,23 @@ void MAXAdsManager::OnInterstitialAdFailedToDisplayEvent(const std::string& adUn
 }
 
 void MAXAdsManager::OnInterstitialHiddenEvent(const std::string& adUnitId, const sdk::AdInfo&) {
-    const auto show = shows.End(FullScreenFormat::Interstitial, adUnitId, "OnAdHidden");
-    if (!show) return;
-    if (auto closed = std::exchange(InterstitialAd_CloseAction, nullptr)) closed(InterAdCloseReason::ShowSucceeded);
+    if (const auto show = shows.End(FullScreenFormat::Interstitial, adUnitId, "OnAdHidden")) {
+        InterstitialClosed(*show, InterAdCloseReason::ShowSucceeded);
+    }
+}
+
+void MAXAdsManager::InterstitialClosed(const FullScreenShows::Show& show, InterAdCloseReason reason) {
+    if (auto closed = std::exchange(InterstitialAd_CloseAction, nullptr)) closed(reason);
     LoadInterstitialAd();
     SetAdsInterval(RemoteConfigController::Settings().InterstitialInterval());
     // Gives back the app-open lock its revenue notice took, even one that comes after this.
-    StartRoutine(ReleaseAppOpenHold(show->hold));
+    StartRoutine(ReleaseAppOpenHold(show.hold));
     AdsEventManager::NotifyEventInterstitialAdClosed();
 }
 
-void MAXAdsManager::OnInterstitialDisplayedEvent(const std::string&, const sdk::AdInfo&) {}
+void MAXAdsManager::OnInterstitialDisplayedEvent(const std::string& adUnitId, const sdk::AdInfo&) {
+    if (auto* show = shows.OnScreen(FullScreenFormat::Interstitial, adUnitId)) show->displayed = true;
+}
 
 void MAXAdsManager::OnInterstitialClickedEvent(const std::string&, const sdk::AdInfo&) {}
 
@@ -357,17 +384,21 @@ void MAXAdsManager::OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId
     LoadRewardedAd();
 }
 
-void MAXAdsManager::OnRewardedAdDisplayedEvent(const std::string&, const sdk::AdInfo&) {}
+void MAXAdsManager::OnRewardedAdDisplayedEvent(const std::string& adUnitId, const sdk::AdInfo&) {
+    if (auto* show = shows.OnScreen(FullScreenFormat::Rewarded, adUnitId)) show->displayed = true;
+}
 
 void MAXAdsManager::OnRewardedAdClickedEvent(const std::string&, const sdk::AdInfo&) {}
 
 void MAXAdsManager::OnRewardedAdDismissedEvent(const std::string& adUnitId, const sdk::AdInfo&) {
-    const auto show = shows.End(FullScreenFormat::Rewarded, adUnitId, "OnAdHidden");
-    if (!show) return;
+    if (const auto show = shows.End(FullScreenFormat::Rewarded, adUnitId, "OnAdHidden")) RewardedClosed(*show);
+}
+
+void MAXAdsManager::RewardedClosed(const FullScreenShows::Show& show) {
     rewardedAdsRequestState = RewardedAdsRequestState::None;
     LoadRewardedAd();
     SetAdsInterval(RemoteConfigController::Settings().RewardedInterval());
-    StartRoutine(ReleaseAppOpenHold(show->hold));
+    StartRoutine(ReleaseAppOpenHold(show.hold));
     AdsEventManager::NotifyEventRewardedAdClosed();
 }
 
@@ -534,10 +565,12 @@ void MAXAdsManager::OnAppOpenAdLoadFailedEvent(const std::string&, const sdk::Ad
 }
 
 void MAXAdsManager::OnAppOpenAdDisplayedEvent(const std::string& adUnitId, const sdk::AdInfo&) {
-    if (!shows.OnScreen(FullScreenFormat::AppOpen, adUnitId)) {
+    auto* show = shows.OnScreen(FullScreenFormat::AppOpen, adUnitId);
+    if (!show) {
         FullScreenShows::Ignored(FullScreenFormat::AppOpen, "OnAdDisplayed", "no such ad is on screen");
         return;
     }
+    show->displayed = true;
     isShowingAppOpenAds = true;
     UpdateBannerAdVisibility();
 }
@@ -548,7 +581,10 @@ void MAXAdsManager::OnAppOpenAdRevenuePaidEvent(const std::string& adUnitId, con
 }
 
 void MAXAdsManager::OnAppOpenAdHiddenEvent(const std::string& adUnitId, const sdk::AdInfo&) {
-    if (!shows.End(FullScreenFormat::AppOpen, adUnitId, "OnAdHidden")) return;
+    if (shows.End(FullScreenFormat::AppOpen, adUnitId, "OnAdHidden")) AppOpenClosed();
+}
+
+void MAXAdsManager::AppOpenClosed() {
     // The app-open ad's own lock: none comes straight after it.
     ++blockAppOpenAd;
     StartRoutine(UnlockAppOpenAdsDelayed());
