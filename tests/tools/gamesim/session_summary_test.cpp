@@ -246,6 +246,24 @@ TEST(SessionSummary, AnInterstitialOnScreenAtTheEndIsShownAndSaysSo) {
     EXPECT_NE(SummaryText(*result->report).find("(still on screen at the end)"), std::string::npos);
 }
 
+// The app is already in the background behind the ad: the player's trip away and back is the
+// ad's screen's, and the game hears only its return when the ad has gone.
+TEST(SessionSummary, AMomentAwayWhileAnAdCoversTheAppDoesNotReachTheGame) {
+    const auto result = Play(R"({"duration": 40, "device": {"earlier_sessions": 1},
+        "mediation": {"interstitial": {"open_seconds": [10, 10]}, "app_open": {"fill": 0}},
+        "actions": [{"at": 12, "tap": "mainmenu_play"}, {"at": 15, "pause": 3}]})");
+    const auto& row = Row(*result, "app_open", "app_paused");
+    EXPECT_EQ(row.requests, 1);
+    EXPECT_EQ(row.refusals, (std::map<std::string, int>{{"locked", 1}}));
+    size_t unnoticed = 0;
+    for (const auto& r : result->trace.Records()) {
+        unnoticed += r.kind == "log" && r.fields.value("text", "").find("without its hidden notice") != std::string::npos;
+    }
+    EXPECT_EQ(unnoticed, 0u) << "the interstitial is not taken as gone while it is on screen";
+    EXPECT_EQ(Row(*result, "interstitial", "mainmenu_play").shows, 1);
+    EXPECT_TRUE(result->report->Breaches().empty()) << result->report->Breaches()[0];
+}
+
 TEST(SessionSummary, OfflineNothingIsFetchedAndNoBannerLoadsOrPays) {
     const auto result = Play(R"({"duration": 40, "device": {"internet": false}})");
     EXPECT_EQ(Count(result->trace, "sdk", "call", "loaded"), 0u);
