@@ -117,10 +117,11 @@ TEST_F(MediationFaultsTest, AnUnsolicitedLoadComesOnceAfterTheAnswerAndIsTheAdTh
     EXPECT_EQ(Faults("unsolicited_load"), 1u);
     EXPECT_EQ(sim.Calls("LoadAd").size(), 1u);
     ASSERT_TRUE(sim.IsAdReady(FullScreenFormat::Rewarded, kUnit));
+    const double unasked = loaded[1]->revenue;  // the notices heard next may move the list
     sim.ShowAd(FullScreenFormat::Rewarded, kUnit, std::nullopt, std::nullopt);
     Advance(1.0);
     ASSERT_FALSE(heard.Named("displayed").empty());
-    EXPECT_EQ(heard.Named("displayed")[0]->revenue, loaded[1]->revenue) << "the unasked ad is the one shown";
+    EXPECT_EQ(heard.Named("displayed")[0]->revenue, unasked) << "the unasked ad is the one shown";
 }
 
 // "While an ad shows, a notice (displayed, paid, hidden or reward) about the ad shown before it."
