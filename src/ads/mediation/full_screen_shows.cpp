@@ -4,20 +4,8 @@
 
 #include "platform/engine/log.h"
 
-namespace {
-// As the manager's own log lines name the formats ("Max Interstitial Ads Loaded").
-std::string_view LogName(sdk::FullScreenFormat format) {
-    switch (format) {
-        case sdk::FullScreenFormat::Interstitial: return "Interstitial Ads";
-        case sdk::FullScreenFormat::Rewarded: return "Rewarded Ads";
-        case sdk::FullScreenFormat::AppOpen: return "App Open Ads";
-    }
-    return "Interstitial Ads";
-}
-}  // namespace
-
 void FullScreenShows::Begin(sdk::FullScreenFormat format, std::string adUnitId) {
-    Last(format) = Show{std::move(adUnitId)};
+    Last(format) = Show{std::move(adUnitId), ++serials_};
 }
 
 bool FullScreenShows::AnyOnScreen() const {
@@ -25,6 +13,21 @@ bool FullScreenShows::AnyOnScreen() const {
         if (show && show->onScreen) return true;
     }
     return false;
+}
+
+std::optional<FullScreenShows::Which> FullScreenShows::OnScreenNow() const {
+    for (auto format : {sdk::FullScreenFormat::Interstitial, sdk::FullScreenFormat::Rewarded, sdk::FullScreenFormat::AppOpen}) {
+        const auto& show = last_[static_cast<int>(format)];
+        if (show && show->onScreen) return Which{format, show->serial};
+    }
+    return std::nullopt;
+}
+
+std::optional<FullScreenShows::Show> FullScreenShows::EndWithoutNotice(const Which& which) {
+    auto& show = Last(which.format);
+    if (!show || !show->onScreen || show->serial != which.serial) return std::nullopt;
+    show->onScreen = false;
+    return *show;
 }
 
 FullScreenShows::Show* FullScreenShows::OnScreen(sdk::FullScreenFormat format, const std::string& adUnitId) {
@@ -61,4 +64,14 @@ FullScreenShows::Show* FullScreenShows::Once(sdk::FullScreenFormat format, const
 void FullScreenShows::Ignored(sdk::FullScreenFormat format, std::string_view notice, std::string_view why) {
     engine::Log::Warning("Max " + std::string(LogName(format)) + " notice " + std::string(notice) +
                          " ignored: " + std::string(why));
+}
+
+// As the manager's own log lines name the formats ("Max Interstitial Ads Loaded").
+std::string_view FullScreenShows::LogName(sdk::FullScreenFormat format) {
+    switch (format) {
+        case sdk::FullScreenFormat::Interstitial: return "Interstitial Ads";
+        case sdk::FullScreenFormat::Rewarded: return "Rewarded Ads";
+        case sdk::FullScreenFormat::AppOpen: return "App Open Ads";
+    }
+    return "Interstitial Ads";
 }

@@ -136,11 +136,32 @@ void MAXAdsManager::OnDestroy() {
     }
 }
 
+// On a phone a full-screen ad pauses the app while it covers it, and the app comes back once
+// the ad's screen has gone: from then on the ad's hidden notice is due.
 void MAXAdsManager::OnAppPause(bool paused) {
     if (paused) {
         AdsPosition::positionAppOpen() = "app_paused";
+        if (auto covering = shows.OnScreenNow()) pausedFor = covering;
     } else {
+        if (auto covering = std::exchange(pausedFor, std::nullopt)) StartRoutine(CloseIfHiddenNoticeMissing(*covering));
         TryAppOpenAd(/*onResume=*/true);
+    }
+}
+
+// The SDK sends the hidden notice a moment after the app is back, or, when it misbehaves,
+// never: then the ad is taken as closed, or nothing would ever show again.
+engine::Routine MAXAdsManager::CloseIfHiddenNoticeMissing(FullScreenShows::Which covering) {
+    co_await engine::WaitForRealSeconds(kHiddenNoticeWait);
+    const auto show = shows.EndWithoutNotice(covering);
+    if (!show) co_return;
+    engine::Log::Warning("Max " + std::string(FullScreenShows::LogName(covering.format)) +
+                         " closed without its hidden notice: taken as closed when the app came back");
+    switch (covering.format) {
+        case FullScreenFormat::Interstitial:
+            InterstitialClosed(*show, show->displayed ? InterAdCloseReason::ShowSucceeded : InterAdCloseReason::ShowFailed);
+            break;
+        case FullScreenFormat::Rewarded: RewardedClosed(*show); break;
+        case FullScreenFormat::AppOpen: AppOpenClosed(); break;
     }
 }
 
@@ -245,7 +266,7 @@ void MAXAdsManager::OnInterstitialAdFailedToDisplayEvent(const std::string& adUn
                                                          const sdk::AdInfo&) {
     const auto show = shows.End(FullScreenFormat::Interstitial, adUnitId, "OnAdDisplayFailed");
     if (!show) return;
-    if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
+    StartRoutine(ReleaseAppOpenHold(show->hold));
     // Taken before the call, so a request made from inside the callback keeps its own.
     if (auto closed = std::exchange(InterstitialAd_CloseAction, nullptr)) closed(InterAdCloseReason::ShowFailed);
     SetAdsInterval(RemoteConfigController::Settings().InterstitialInterval());
@@ -253,17 +274,23 @@ void MAXAdsManager::OnInterstitialAdFailedToDisplayEvent(const std::string& adUn
 }
 
 void MAXAdsManager::OnInterstitialHiddenEvent(const std::string& adUnitId, const sdk::AdInfo&) {
-    const auto show = shows.End(FullScreenFormat::Interstitial, adUnitId, "OnAdHidden");
-    if (!show) return;
-    if (auto closed = std::exchange(InterstitialAd_CloseAction, nullptr)) closed(InterAdCloseReason::ShowSucceeded);
+    if (const auto show = shows.End(FullScreenFormat::Interstitial, adUnitId, "OnAdHidden")) {
+        InterstitialClosed(*show, InterAdCloseReason::ShowSucceeded);
+    }
+}
+
+void MAXAdsManager::InterstitialClosed(const FullScreenShows::Show& show, InterAdCloseReason reason) {
+    if (auto closed = std::exchange(InterstitialAd_CloseAction, nullptr)) closed(reason);
     LoadInterstitialAd();
     SetAdsInterval(RemoteConfigController::Settings().InterstitialInterval());
-    // Gives back the app-open lock its revenue notice took, if it came.
-    if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
+    // Gives back the app-open lock its revenue notice took, even one that comes after this.
+    StartRoutine(ReleaseAppOpenHold(show.hold));
     AdsEventManager::NotifyEventInterstitialAdClosed();
 }
 
-void MAXAdsManager::OnInterstitialDisplayedEvent(const std::string&, const sdk::AdInfo&) {}
+void MAXAdsManager::OnInterstitialDisplayedEvent(const std::string& adUnitId, const sdk::AdInfo&) {
+    if (auto* show = shows.OnScreen(FullScreenFormat::Interstitial, adUnitId)) show->displayed = true;
+}
 
 void MAXAdsManager::OnInterstitialClickedEvent(const std::string&, const sdk::AdInfo&) {}
 
@@ -310,8 +337,11 @@ engine::Routine MAXAdsManager::LoadRewardedAdDelay(float delay) {
 }
 
 void MAXAdsManager::ShowRewardedAd(const std::string& /*position*/, std::function<void()> succeededEvent) {
+    // Never over another full-screen ad; the ad stays ready, and the caller hears it as one
+    // that cannot be shown yet.
     if (shows.AnyOnScreen()) {
         engine::Log::Warning("Max Rewarded Ads not shown: another full-screen ad is on screen");
+        AdsEventManager::NotifyEventRewardedAdsNotReadyCauseLoading();
         return;
     }
     if (IsRewardedReady()) {
@@ -349,22 +379,26 @@ void MAXAdsManager::OnRewardedAdFailedEvent(const std::string&, const sdk::AdErr
 void MAXAdsManager::OnRewardedAdFailedToDisplayEvent(const std::string& adUnitId, const sdk::AdError&, const sdk::AdInfo&) {
     const auto show = shows.End(FullScreenFormat::Rewarded, adUnitId, "OnAdDisplayFailed");
     if (!show) return;
-    if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
+    StartRoutine(ReleaseAppOpenHold(show->hold));
     rewardedAdsRequestState = RewardedAdsRequestState::None;
     LoadRewardedAd();
 }
 
-void MAXAdsManager::OnRewardedAdDisplayedEvent(const std::string&, const sdk::AdInfo&) {}
+void MAXAdsManager::OnRewardedAdDisplayedEvent(const std::string& adUnitId, const sdk::AdInfo&) {
+    if (auto* show = shows.OnScreen(FullScreenFormat::Rewarded, adUnitId)) show->displayed = true;
+}
 
 void MAXAdsManager::OnRewardedAdClickedEvent(const std::string&, const sdk::AdInfo&) {}
 
 void MAXAdsManager::OnRewardedAdDismissedEvent(const std::string& adUnitId, const sdk::AdInfo&) {
-    const auto show = shows.End(FullScreenFormat::Rewarded, adUnitId, "OnAdHidden");
-    if (!show) return;
+    if (const auto show = shows.End(FullScreenFormat::Rewarded, adUnitId, "OnAdHidden")) RewardedClosed(*show);
+}
+
+void MAXAdsManager::RewardedClosed(const FullScreenShows::Show& show) {
     rewardedAdsRequestState = RewardedAdsRequestState::None;
     LoadRewardedAd();
     SetAdsInterval(RemoteConfigController::Settings().RewardedInterval());
-    if (show->locked) StartRoutine(UnlockAppOpenAdsDelayed());
+    StartRoutine(ReleaseAppOpenHold(show.hold));
     AdsEventManager::NotifyEventRewardedAdClosed();
 }
 
@@ -497,12 +531,21 @@ void MAXAdsManager::BlockAppOpenAds() { ++blockAppOpenAd; }
 
 void MAXAdsManager::UnlockAppOpenAds() { StartRoutine(UnlockAppOpenAdsDelayed()); }
 
-// A paid impression on screen holds app-open ads back (an app resume right after it must not
-// bring another ad); one lock per shown ad, given back when it ends.
+// A paid impression holds app-open ads back (an app resume right after it must not bring
+// another ad) until 5 game seconds after its ad has gone, whichever notice comes first: one
+// lock per shown ad. A revenue notice later than that finds the lock given back and takes
+// none, so a missing or repeated notice never leaves the count off zero.
 void MAXAdsManager::TakeAppOpenLock(FullScreenShows::Show& show) {
-    if (!show.onScreen || show.locked) return;
-    show.locked = true;
+    FullScreenShows::AppOpenHold& hold = *show.hold;
+    if (hold.taken || hold.released) return;
+    hold.taken = true;
     ++blockAppOpenAd;
+}
+
+engine::Routine MAXAdsManager::ReleaseAppOpenHold(std::shared_ptr<FullScreenShows::AppOpenHold> hold) {
+    co_await engine::WaitForSeconds(5.0f);
+    hold->released = true;
+    if (hold->taken) --blockAppOpenAd;
 }
 
 // Game seconds: the lock does not drop while the game stands still.
@@ -522,10 +565,12 @@ void MAXAdsManager::OnAppOpenAdLoadFailedEvent(const std::string&, const sdk::Ad
 }
 
 void MAXAdsManager::OnAppOpenAdDisplayedEvent(const std::string& adUnitId, const sdk::AdInfo&) {
-    if (!shows.OnScreen(FullScreenFormat::AppOpen, adUnitId)) {
+    auto* show = shows.OnScreen(FullScreenFormat::AppOpen, adUnitId);
+    if (!show) {
         FullScreenShows::Ignored(FullScreenFormat::AppOpen, "OnAdDisplayed", "no such ad is on screen");
         return;
     }
+    show->displayed = true;
     isShowingAppOpenAds = true;
     UpdateBannerAdVisibility();
 }
@@ -536,7 +581,10 @@ void MAXAdsManager::OnAppOpenAdRevenuePaidEvent(const std::string& adUnitId, con
 }
 
 void MAXAdsManager::OnAppOpenAdHiddenEvent(const std::string& adUnitId, const sdk::AdInfo&) {
-    if (!shows.End(FullScreenFormat::AppOpen, adUnitId, "OnAdHidden")) return;
+    if (shows.End(FullScreenFormat::AppOpen, adUnitId, "OnAdHidden")) AppOpenClosed();
+}
+
+void MAXAdsManager::AppOpenClosed() {
     // The app-open ad's own lock: none comes straight after it.
     ++blockAppOpenAd;
     StartRoutine(UnlockAppOpenAdsDelayed());

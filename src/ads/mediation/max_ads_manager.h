@@ -4,7 +4,8 @@
 // go out through AdsEventManager, paid impressions to analytics.
 //
 // Everything here runs on the main thread, SDK notices included; there are no locks. Every
-// delay is a routine owned by this component: it ends with it.
+// delay is a routine owned by this component: it ends with it. A full-screen ad whose hidden
+// notice has not come a second after the app is back from it is taken as closed.
 
 #include <cstdint>
 #include <functional>
@@ -58,7 +59,7 @@ public:
     // --- rewarded ---------------------------------------------------------------------------
     // `succeededEvent` (may be empty) runs a quarter of a real second after the player has
     // earned the reward. When no ad is ready it is dropped and the hub tells why; while another
-    // full-screen ad is on screen it is dropped with a log line.
+    // full-screen ad is on screen it is dropped with a log line, and the hub says "loading".
     void ShowRewardedAd(const std::string& position, std::function<void()> succeededEvent);
     bool IsRewardedReady();
     void InitializeRewardedAds();
@@ -80,6 +81,9 @@ public:
     bool IsShowingAppOpenAds() const { return isShowingAppOpenAds; }
     // Whether an interstitial may be shown now (start delay and intervals over); for watchers.
     bool InterstitialGateOpen() const { return doneAdsInterval; }
+    // Real seconds from the app's return until the full-screen ad it was paused for, if its
+    // hidden notice has not come, is taken as closed.
+    static constexpr float kHiddenNoticeWait = 1.0f;
 
 protected:
     void OnAppPause(bool paused) override;
@@ -143,7 +147,14 @@ private:
     engine::Routine InvokeRewardedAdsSucceeded_Delayed();
     engine::Routine CreateBannerAdDelayed(float delayed);
     engine::Routine UnlockAppOpenAdsDelayed();
+    // What an ad's hidden notice runs, also when the notice never came.
+    void InterstitialClosed(const FullScreenShows::Show& show, InterAdCloseReason reason);
+    void RewardedClosed(const FullScreenShows::Show& show);
+    void AppOpenClosed();
+    engine::Routine CloseIfHiddenNoticeMissing(FullScreenShows::Which covering);
     void TakeAppOpenLock(FullScreenShows::Show& show);
+    // 5 game seconds after a shown ad has gone: gives back the lock it took, if it took one.
+    engine::Routine ReleaseAppOpenHold(std::shared_ptr<FullScreenShows::AppOpenHold> hold);
 
     std::function<void(InterAdCloseReason)> InterstitialAd_CloseAction;
     std::function<void()> RewardedAd_SucceededAction;
@@ -162,6 +173,8 @@ private:
     bool removedAds = false;
     // Which full-screen ad is on screen, and what each shown one has been told and has taken.
     FullScreenShows shows;
+    // The ad on screen when the app was paused: its screen has gone when the app comes back.
+    std::optional<FullScreenShows::Which> pausedFor;
 
     std::function<void()> onInitialized;
     // What the SDK calls back. They stay registered while this component lives.

@@ -79,7 +79,7 @@ struct MediationPolicy {
     std::optional<sdk::ConsentFlowError> consentFlowError;  // none: the flow shows fine
     // As on Android, where a full-screen ad covers the app's activity: the app is paused
     // just before the ad is displayed and resumed just before it is hidden.
-    bool pausesAppWhileOnScreen = false;
+    bool pausesAppWhileOnScreen = true;
     MediationFaults faults;
 };
 

@@ -134,11 +134,15 @@ bool SessionHost::IsDue(const ScenarioAction& action) const {
 void SessionHost::Perform(const ScenarioAction& action, const GameAction& gameAction) {
     trace_.Player(action.KindName(), action.TargetText());
     switch (action.kind) {
-        case ScenarioAction::Kind::Pause:
-            engine_->SetAppPaused(true);
+        case ScenarioAction::Kind::Pause: {
+            // While a full-screen ad has the app paused, the trip away and back is the ad's
+            // screen's own: the game, behind it, sees neither.
+            const bool reachesTheGame = !engine_->IsAppPaused();
+            if (reachesTheGame) engine_->SetAppPaused(true);
             engine_->GetClock().PassRealTime(action.seconds);
-            engine_->SetAppPaused(false);
+            if (reachesTheGame) engine_->SetAppPaused(false);
             break;
+        }
         case ScenarioAction::Kind::TimeScale: engine_->GetClock().SetTimeScale(action.scale); break;
         case ScenarioAction::Kind::Internet:
             engine_->GetDevice().SetReachability(action.reachable ? engine::InternetReachability::ReachableViaLocalArea
@@ -178,7 +182,7 @@ void SessionHost::Run(const GameAction& gameAction, const FrameHook& afterFrame,
         engine_->Tick(engine_->FrameInterval());
         if (afterFrame) afterFrame();
     }
-    if (!quit_) engine_->SetAppPaused(true);
+    if (!quit_ && !engine_->IsAppPaused()) engine_->SetAppPaused(true);
 }
 
 }  // namespace sim

@@ -39,6 +39,21 @@ public:
         mediation.Hide(Format::Rewarded);
         Frames(1);
     }
+    // The hidden notice first and the revenue notice `paidAfter` game seconds later, as an SDK
+    // may send them.
+    void CloseThenPay(Format format, double paidAfter) {
+        ASSERT_NO_FATAL_FAILURE(Load(format));
+        if (format == Format::Interstitial) {
+            Manager().ShowInterstitialAd("test", nullptr);
+        } else {
+            Manager().ShowRewardedAd("test", nullptr);
+        }
+        mediation.Hide(format);
+        Frames(1);
+        GameSeconds(paidAfter);
+        mediation.FireRevenuePaid(format);
+        Frames(1);
+    }
     void ShowAndCloseAppOpen() {
         ASSERT_TRUE(Manager().ShowAppOpenAd());
         mediation.FireDisplayed(Format::AppOpen);
@@ -102,6 +117,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_NO_FATAL_FAILURE(t.CloseRewardedAfterItsImpression());
                     t.GameSeconds(5.0);
                 },
+                true},
+        // A late revenue notice holds the lock from its arrival until 5 s after the close, as
+        // the count does; one later than that takes nothing, so the count never goes below 0.
+        Refusal{"InterstitialPaidTwoSecondsAfterItsCloseUnderFiveGameSecondsAfterTheClose",
+                [](T& t) {
+                    ASSERT_NO_FATAL_FAILURE(t.CloseThenPay(sdk::FullScreenFormat::Interstitial, 2.0));
+                    t.GameSeconds(2.8);
+                },
+                false},
+        Refusal{"InterstitialPaidTwoSecondsAfterItsCloseFiveGameSecondsAfterTheClose",
+                [](T& t) {
+                    ASSERT_NO_FATAL_FAILURE(t.CloseThenPay(sdk::FullScreenFormat::Interstitial, 2.0));
+                    t.GameSeconds(3.0);
+                },
+                true},
+        Refusal{"RewardedPaidTwoSecondsAfterItsCloseUnderFiveGameSecondsAfterTheClose",
+                [](T& t) {
+                    ASSERT_NO_FATAL_FAILURE(t.CloseThenPay(sdk::FullScreenFormat::Rewarded, 2.0));
+                    t.GameSeconds(2.8);
+                },
+                false},
+        Refusal{"RewardedPaidTwoSecondsAfterItsCloseFiveGameSecondsAfterTheClose",
+                [](T& t) {
+                    ASSERT_NO_FATAL_FAILURE(t.CloseThenPay(sdk::FullScreenFormat::Rewarded, 2.0));
+                    t.GameSeconds(3.0);
+                },
+                true},
+        Refusal{"InterstitialPaidSixSecondsAfterItsClose",
+                [](T& t) { ASSERT_NO_FATAL_FAILURE(t.CloseThenPay(sdk::FullScreenFormat::Interstitial, 6.0)); },
                 true},
         Refusal{"TimeScaleZeroSinceTheClose",
                 [](T& t) {

@@ -54,7 +54,10 @@ std::string UnitOf(sdk::FullScreenFormat format) {
 
 // (on screen, requested)
 class FullScreenExclusivityTest : public MAXAdsManagerNoticesTest,
-                                  public ::testing::WithParamInterface<std::tuple<sdk::FullScreenFormat, sdk::FullScreenFormat>> {};
+                                  public ::testing::WithParamInterface<std::tuple<sdk::FullScreenFormat, sdk::FullScreenFormat>> {
+protected:
+    std::string lastLineAtRefusal;  // the last log line when the hub said "loading"
+};
 
 TEST_P(FullScreenExclusivityTest, WhileAnyFullScreenAdIsOnScreenAnotherShowIsRefused) {
     const auto [onScreen, requested] = GetParam();
@@ -63,12 +66,20 @@ TEST_P(FullScreenExclusivityTest, WhileAnyFullScreenAdIsOnScreenAnotherShowIsRef
     Notice(mediation.FireDisplayed(onScreen));  // no revenue notice yet: it may come late
     mediation.MakeReady(requested, UnitOf(requested));  // whatever the request needs is there
 
+    // The refused rewarded caller hears it from the hub, after the line that says why.
+    AdsEventManager::OnRewardedAdsNotReadyCauseLoading().Subscribe(
+        AdsEventManager::Callback::FromCallable(&lastLineAtRefusal, [this] { lastLineAtRefusal = logs->Texts().back(); }));
+    const size_t loads = LoadCount(requested);
     EXPECT_FALSE(Show(requested));
     switch (requested) {
         case Format::Interstitial: EXPECT_EQ(closeReason, InterAdCloseReason::Interval); break;
-        case Format::Rewarded: EXPECT_EQ(HubCount("RewardedAdsNotReadyCauseLoading"), 0u); break;
+        case Format::Rewarded:
+            EXPECT_EQ(HubCount("RewardedAdsNotReadyCauseLoading"), 1u);
+            EXPECT_EQ(lastLineAtRefusal, "Max Rewarded Ads not shown: another full-screen ad is on screen");
+            break;
         case Format::AppOpen: EXPECT_FALSE(appOpenAnswer); break;
     }
+    EXPECT_EQ(LoadCount(requested), loads) << "the ready ad waits; no load is asked for";
     Advance(1.0);
     EXPECT_EQ(rewards, 0);
 

@@ -307,8 +307,7 @@ TEST_F(SimMediationSdkTest, ByPolicyDisplayFailuresAndUnearnedRewardsFollowTheir
 
 TEST_F(SimMediationSdkTest, ByPolicyTheAppIsPausedWhileAFullScreenAdCoversIt) {
     auto& watcher = E().CreateObject("watcher").AddComponent<PauseNotes>();
-    sim::MediationPolicy policy;
-    policy.pausesAppWhileOnScreen = true;
+    sim::MediationPolicy policy;  // as a phone does, unless asked not to
     policy.rewardRate = 0.0;
     StartPolicy(policy);
     LoadAndShow();

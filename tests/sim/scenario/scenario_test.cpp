@@ -19,7 +19,7 @@ TEST(ScenarioTest, AFullFileReadsEveryField) {
         "analytics": {"status": "UnavailableMissing", "delay": 2},
         "remote_config": {"answer": "throttled", "delay": 0.5, "throttle_seconds": 60,
                           "values": {"interstitialAd_Interval": 40, "admobAdaptiveBannerIdChain": "a\nb"}},
-        "mediation": {"init_delay": 3, "reward_rate": 0.5, "pauses_app_while_on_screen": true,
+        "mediation": {"init_delay": 3, "reward_rate": 0.5, "pauses_app_while_on_screen": false,
                       "interstitial": {"fill": 0.25, "latency": [1, 2], "revenue": [0.01, 0.02],
                                        "display_failure": 0.1, "open_seconds": [3, 4]},
                       "banner": {"fill": 0.5, "refresh": 20, "revenue": [0, 0.001]},
@@ -41,6 +41,7 @@ TEST(ScenarioTest, AFullFileReadsEveryField) {
     EXPECT_EQ(s.remoteConfig.answer, sim::FetchAnswer::Throttled);
     EXPECT_EQ(s.remoteConfig.values.at("interstitialAd_Interval"), "40");
     EXPECT_EQ(s.mediation.interstitial.fillRate, 0.25);
+    EXPECT_FALSE(s.mediation.pausesAppWhileOnScreen);
     EXPECT_EQ(s.mediation.configuration.consentFlowUserGeography, sdk::ConsentFlowUserGeography::Gdpr);
     EXPECT_EQ(s.banner.currencyCode, "EUR");
     EXPECT_EQ(s.banner.maxRevenueMicros, 200);

@@ -47,23 +47,22 @@ TEST(FaultySdksScenario, PassesEveryCheckUnderStrictAndCountsTheFaultsByKind) {
     EXPECT_NE(run.out.find("checks: all 8 passed"), std::string::npos) << run.out;
     ASSERT_NE(run.out.find("faults injected"), std::string::npos) << run.out;
     for (const char* kind : {"mediation duplicate_notice", "mediation stale_notice", "mediation late_revenue",
-                             "mediation display_failure_after_shown", "banner stale_notice", "banner paid_without_view"}) {
+                             "mediation display_failure_after_shown", "mediation missing_hidden", "banner stale_notice",
+                             "banner paid_without_view"}) {
         EXPECT_NE(run.out.find(kind), std::string::npos) << kind;
     }
 }
 
-TEST(FaultySdksScenario, AMissingHiddenNoticeIsABreachThatFailsAStrictRun) {
+TEST(FaultySdksScenario, AdsThatNeverSendTheirHiddenNoticeAreTakenAsClosedAndEveryCheckHolds) {
     std::ifstream in(kFaultySdks);
     nlohmann::json scenario = nlohmann::json::parse(in);
     scenario["mediation"]["faults"]["missing_hidden"] = 1.0;
-    // No app-open ad, whose missing hidden notice would keep the loading cover up for good.
-    scenario["mediation"]["app_open"]["fill"] = 0;
     const auto path = std::filesystem::temp_directory_path() / ("faulty_missing_hidden_" + std::to_string(::getpid()) + ".json");
     std::ofstream(path) << scenario.dump();
     const StrictRun run = RunStrict(path.string());
     std::filesystem::remove(path);
-    EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.out.find("still pending at the end of the session"), std::string::npos) << run.out;
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(run.out.find("checks: all 8 passed"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("mediation missing_hidden"), std::string::npos) << run.out;
 }
 

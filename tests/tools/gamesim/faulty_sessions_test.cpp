@@ -130,12 +130,8 @@ std::vector<FaultCase> FaultCases() {
     for (const std::string format : {"interstitial", "rewarded", "app_open"}) {
         for (const std::string fault : {"duplicate_notice", "late_revenue", "revenue_without_info", "stale_notice",
                                         "unsolicited_load", "display_failure_after_shown", "missing_hidden"}) {
-            // Nothing tells the game that an interstitial without its hidden notice is gone, so
-            // its closed action stays pending; an app-open ad shown at start-up without it keeps
-            // the loading cover up, so the player's first tap never runs: the checks must say so.
-            std::string breach;
-            if (fault == "missing_hidden" && format == "interstitial") breach = "still pending at the end of the session";
-            if (fault == "missing_hidden" && format == "app_open") breach = "the screen stayed covered until the end";
+            // An ad without its hidden notice is taken as closed when the app comes back from it.
+            const std::string breach;
             const bool repeats = fault == "duplicate_notice" || fault == "stale_notice";
             cases.push_back({"mediation", fault, format, breach, repeats});
         }
@@ -224,8 +220,7 @@ TEST(FaultySessions, AMediationStartThatNeverCompletesLeavesEveryPlacementGoingO
     }
 }
 
-// A few hundred short sessions, each with its own seed and a random mix of every fault but
-// the one that leaves a closed action pending by design.
+// A few hundred short sessions, each with its own seed and a random mix of every fault.
 TEST(FaultySessions, EveryCheckHoldsAcrossSeededSessionsWithRandomFaultMixes) {
     constexpr int kSessions = 200;
     std::mt19937_64 random(20261224);
@@ -242,7 +237,7 @@ TEST(FaultySessions, EveryCheckHoldsAcrossSeededSessionsWithRandomFaultMixes) {
         scenario["actions"] = actions;
         for (const std::string fault : {"duplicate_notice", "late_revenue", "reward_after_hidden", "duplicate_reward",
                                         "revenue_without_info", "stale_notice", "unsolicited_load",
-                                        "display_failure_after_shown"}) {
+                                        "display_failure_after_shown", "missing_hidden"}) {
             scenario["mediation"]["faults"][fault] = rate();
         }
         scenario["mediation"]["faults"]["off_main_thread"] = random() % 2 == 0;

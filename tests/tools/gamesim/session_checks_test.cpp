@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ads/core/ads_request_notices.h"
+#include "ads/mediation/max_ads_manager.h"
 #include "gamesim/session/session_report.h"
 #include "sim/trace/trace.h"
 #include "support/engine_fixture.h"
@@ -91,6 +92,22 @@ TEST_F(SessionChecksTest, EachBrokenInvariantIsOneBreachNamingIt) {
              notices.interstitialRequested.Raise("upgrade_close");
          },
          {"2 interstitial request(s) never ran their closed action"}},
+        // The game takes an ad without its hidden notice as closed a moment after the app is back.
+        {"an interstitial gone without its hidden notice as the session ends", false,
+         [](sim::Trace& trace, AdsRequestNotices& notices) {
+             notices.interstitialRequested.Raise("setting_close");
+             Displayed(trace, "interstitial");
+             trace.Fault("mediation", "missing_hidden", "OnAdHidden", {"interstitial", "unit"});
+         },
+         {}},
+        {"an interstitial gone without its hidden notice and never taken as closed", false,
+         [this](sim::Trace& trace, AdsRequestNotices& notices) {
+             notices.interstitialRequested.Raise("setting_close");
+             Displayed(trace, "interstitial");
+             trace.Fault("mediation", "missing_hidden", "OnAdHidden", {"interstitial", "unit"});
+             E().Tick(MAXAdsManager::kHiddenNoticeWait + 0.5);
+         },
+         {"1 interstitial request(s) never ran their closed action"}},
         {"a reward without a shown rewarded ad", false,
          [](sim::Trace&, AdsRequestNotices& notices) {
              notices.rewardedRequested.Raise("chest_unlock");

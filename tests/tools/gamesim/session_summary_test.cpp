@@ -201,10 +201,12 @@ TEST(SessionSummary, BannerShowsArePaidImpressionsNotLoads) {
 TEST(SessionSummary, AnAppOpenShowAndItsRevenueShareTheGamesPlacement) {
     engine::MemoryKeyValueStore store;
     const auto result = gamesim::PlaySession(store, sim::DefaultScenario());
-    // The resume after the pause shows one; its revenue is reported as "app_paused".
+    // The resume after the pause shows one; its revenue is reported as "app_paused". The app's
+    // returns from the other full-screen ads are refused by their own lock or screen.
     const auto& paused = Row(*result, "app_open", "app_paused");
-    EXPECT_EQ(paused.requests, 1);
+    EXPECT_EQ(paused.requests, 9);
     EXPECT_EQ(paused.shows, 1);
+    EXPECT_EQ(paused.refusals, (std::map<std::string, int>{{"locked", 7}, {"on screen", 1}}));
     EXPECT_GT(paused.revenue, 0.0);
     EXPECT_EQ(result->report->Summary().Find("app_open", "app_open"), nullptr);
 }
@@ -218,14 +220,15 @@ TEST(SessionSummary, EveryAppOpenAttemptIsCountedWithItsCause) {
         EXPECT_EQ(row.refusals, (std::map<std::string, int>{{"not loaded", 16}}));
         EXPECT_EQ(result->report->Summary().appOpenCoverAttempts, 16);
     }
-    // A resume 1 s after an interstitial has closed: the app-open lock holds for 5 game s.
+    // A resume 1 s after an interstitial has closed: the app-open lock holds for 5 game s, as
+    // it does when the app comes back from the interstitial itself.
     {
         const auto result = Play(R"({"duration": 30, "device": {"earlier_sessions": 1},
             "mediation": {"interstitial": {"open_seconds": [3, 3]}, "app_open": {"fill": 0}},
             "actions": [{"at": 12, "tap": "mainmenu_play"}, {"at_real": 16, "pause": 2}]})");
         const auto& row = Row(*result, "app_open", "app_paused");
-        EXPECT_EQ(row.requests, 1);
-        EXPECT_EQ(row.refusals, (std::map<std::string, int>{{"locked", 1}}));
+        EXPECT_EQ(row.requests, 2);
+        EXPECT_EQ(row.refusals, (std::map<std::string, int>{{"locked", 2}}));
         EXPECT_EQ(result->report->Summary().appOpenCoverAttempts, Row(*result, "app_open", "app_open").requests)
             << "the resume is not the cover's";
     }
@@ -241,6 +244,24 @@ TEST(SessionSummary, AnInterstitialOnScreenAtTheEndIsShownAndSaysSo) {
     EXPECT_GT(row.revenue, 0.0);
     EXPECT_TRUE(result->report->Breaches().empty()) << result->report->Breaches()[0];
     EXPECT_NE(SummaryText(*result->report).find("(still on screen at the end)"), std::string::npos);
+}
+
+// The app is already in the background behind the ad: the player's trip away and back is the
+// ad's screen's, and the game hears only its return when the ad has gone.
+TEST(SessionSummary, AMomentAwayWhileAnAdCoversTheAppDoesNotReachTheGame) {
+    const auto result = Play(R"({"duration": 40, "device": {"earlier_sessions": 1},
+        "mediation": {"interstitial": {"open_seconds": [10, 10]}, "app_open": {"fill": 0}},
+        "actions": [{"at": 12, "tap": "mainmenu_play"}, {"at": 15, "pause": 3}]})");
+    const auto& row = Row(*result, "app_open", "app_paused");
+    EXPECT_EQ(row.requests, 1);
+    EXPECT_EQ(row.refusals, (std::map<std::string, int>{{"locked", 1}}));
+    size_t unnoticed = 0;
+    for (const auto& r : result->trace.Records()) {
+        unnoticed += r.kind == "log" && r.fields.value("text", "").find("without its hidden notice") != std::string::npos;
+    }
+    EXPECT_EQ(unnoticed, 0u) << "the interstitial is not taken as gone while it is on screen";
+    EXPECT_EQ(Row(*result, "interstitial", "mainmenu_play").shows, 1);
+    EXPECT_TRUE(result->report->Breaches().empty()) << result->report->Breaches()[0];
 }
 
 TEST(SessionSummary, OfflineNothingIsFetchedAndNoBannerLoadsOrPays) {

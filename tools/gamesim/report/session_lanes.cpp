@@ -305,6 +305,12 @@ private:
         const std::string sdk = FieldOr(r.fields, "sdk", "");
         const Json& args = FieldOf(r.fields, "args");
         Tick(LaneOfSdk(sdk, args), r.rt, "fault", "fault injected: " + FieldOr(r.fields, "fault", "") + " on " + FieldOr(r.fields, "notice", ""), i);
+        // The ad has gone from the screen all the same, only without a word.
+        if (sdk == "mediation" && FieldOr(r.fields, "fault", "") == "missing_hidden") {
+            const std::string ad = "ad:" + ArgOf(args, 0);
+            if (gate_) lastClose_ = r.rt;
+            End(ad, r.rt, i, ", " + Seconds(r.rt - Started(ad, r.rt)) + ", without its hidden notice");
+        }
     }
 
     // The lane of the ad an SDK call or notice is about.

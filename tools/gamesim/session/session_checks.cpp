@@ -1,5 +1,6 @@
 #include "gamesim/session/session_checks.h"
 
+#include "ads/mediation/max_ads_manager.h"
 #include "gamesim/session/record_fields.h"
 
 namespace gamesim {
@@ -21,7 +22,11 @@ void SessionChecks::OnTraceRecord(const sim::TraceRecord& record) {
     } else if (record.kind == "sdk") {
         OnSdk(record.fields);
     } else if (record.kind == "fault") {
-        ++faults_[FieldOr(record.fields, "sdk", "") + " " + FieldOr(record.fields, "fault", "")];
+        const std::string sdk = FieldOr(record.fields, "sdk", ""), fault = FieldOr(record.fields, "fault", "");
+        ++faults_[sdk + " " + fault];
+        if (sdk == "mediation" && fault == "missing_hidden" && Arg(record.fields, 0) == "interstitial") {
+            interstitialUnnoticedAt_ = record.rt;
+        }
     }
 }
 
@@ -29,7 +34,11 @@ void SessionChecks::OnAd(const nlohmann::ordered_json& fields) {
     const std::string format = FieldOr(fields, "format", "");
     const std::string event = FieldOr(fields, "event", "");
     if (format == "interstitial" && event == "requested") ++interstitialRequests_;
-    if (format == "interstitial" && event == "closed") ++interstitialClosures_;
+    if (format == "interstitial" && event == "closed") {
+        ++interstitialClosures_;
+        const std::string reason = FieldOr(fields, "reason", "");
+        if (reason == "ShowSucceeded" || reason == "ShowFailed") interstitialUnnoticedAt_.reset();
+    }
     if (format == "app_open" && event == "lock" && FieldOr(fields, "count", 0) < 0 && !lockWentNegative_) {
         lockWentNegative_ = true;
         Breach("the app-open lock went below zero (" + std::to_string(FieldOr(fields, "count", 0)) + ")");
@@ -56,9 +65,16 @@ void SessionChecks::OnSdk(const nlohmann::ordered_json& fields) {
 
 void SessionChecks::Breach(std::string text) { breaches_.push_back(std::move(text)); }
 
-void SessionChecks::Finish(bool interstitialOnScreen) {
+bool SessionChecks::InterstitialStillClosing(double rt) const {
     std::lock_guard lock(mutex_);
-    const int pending = interstitialRequests_ - interstitialClosures_ - (interstitialOnScreen ? 1 : 0);
+    // A frame's leeway: the game's wait ends at the first frame past it.
+    return interstitialUnnoticedAt_ && rt - *interstitialUnnoticedAt_ <= MAXAdsManager::kHiddenNoticeWait + 0.05;
+}
+
+void SessionChecks::Finish(bool interstitialOnScreen, double endRt) {
+    const bool inPlay = interstitialOnScreen || InterstitialStillClosing(endRt);
+    std::lock_guard lock(mutex_);
+    const int pending = interstitialRequests_ - interstitialClosures_ - (inPlay ? 1 : 0);
     if (pending > 0) {
         Breach(std::to_string(pending) +
                " interstitial closed action(s) still pending at the end of the session: the player would be stuck");

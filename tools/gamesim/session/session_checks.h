@@ -10,6 +10,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,12 @@ namespace gamesim {
 class SessionChecks {
 public:
     void OnTraceRecord(const sim::TraceRecord& record);
-    // The session is over; `interstitialOnScreen`: whether the SDK still shows an interstitial
-    // (its closed action is then rightly pending).
-    void Finish(bool interstitialOnScreen);
+    // The session is over at `endRt` real seconds; `interstitialOnScreen`: whether the SDK
+    // still shows an interstitial (its closed action is then rightly pending).
+    void Finish(bool interstitialOnScreen, double endRt);
+    // Whether, at `rt`, an interstitial that went without its hidden notice is still within the
+    // moment the game waits for that notice before it takes the ad as closed.
+    bool InterstitialStillClosing(double rt) const;
     std::vector<std::string> Breaches() const;
 
     // "mediation duplicate_notice" -> how many times it was injected.
@@ -41,6 +45,7 @@ private:
     bool rewardDue_ = false;  // the SDK displayed a rewarded ad that has not granted its reward
     bool lockWentNegative_ = false;
     bool keySet_ = false;
+    std::optional<double> interstitialUnnoticedAt_;  // when it went without its hidden notice
 };
 
 }  // namespace gamesim

@@ -107,6 +107,8 @@ void SessionReport::OnTraceRecord(const sim::TraceRecord& record) {
             FieldOr(f, "op", "") != "save");
     } else if (record.kind == "player") {
         Add(record.t, record.rt, "player", FieldOr(f, "action", "") + " " + FieldOr(f, "target", ""));
+    } else if (record.kind == "fault" && FieldOr(f, "fault", "") == "missing_hidden") {
+        onScreen_[ArgOf(FieldOf(f, "args"), 0)] = false;  // gone from the screen, without a word
     }
 }
 
@@ -437,7 +439,7 @@ void SessionReport::End(double t, double rt, bool quitted, const std::vector<std
     summary_.quitted = quitted;
 
     const int open = interstitialRequests_ - interstitialAnswers_;
-    const bool interstitialOnScreen = onScreen_["interstitial"];
+    const bool interstitialOnScreen = onScreen_["interstitial"] || checks_.InterstitialStillClosing(rt);
     if (open > 1 || (open == 1 && !interstitialOnScreen)) {
         Breach(kClosedOnce, std::to_string(open) + " interstitial request(s) never ran their closed action");
     }
@@ -485,7 +487,7 @@ void SessionReport::Replay(const sim::TraceRecord& record) {
         std::lock_guard lock(mutex_);
         FrameState(record.t, record.rt, FieldOr(f, "open", false), coverUp_, replayCoverStartUp_);
     } else if (record.kind == "session") {
-        checks_.Finish(FieldOr(f, "interstitial_on_screen", false));
+        checks_.Finish(FieldOr(f, "interstitial_on_screen", false), record.rt);
         std::vector<std::string> unknownTaps;
         for (const auto& tap : FieldOf(f, "unknown_taps")) unknownTaps.push_back(ValueOr<std::string>(tap, ""));
         std::vector<ActionNotRun> notRun;

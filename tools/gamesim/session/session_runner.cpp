@@ -66,7 +66,7 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
                  [&scene] { return scene->Covered(); });
         const bool interstitialOnScreen = host.Mediation().IsOnScreen(sdk::FullScreenFormat::Interstitial);
         result->trace.onRecord = nullptr;
-        report.Checks().Finish(interstitialOnScreen);
+        report.Checks().Finish(interstitialOnScreen, host.Engine().GetClock().RealTime());
         report.Finish(host.Quitted(), host.ActionsRun(), scene->TapTargets());
         // What a report read back from the trace needs to end the session as this one did.
         nlohmann::ordered_json end = {{"event", "end"},

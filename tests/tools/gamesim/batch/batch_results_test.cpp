@@ -47,9 +47,12 @@ TEST_F(BatchTest, EachDevicePlaysItsAppStartsInOrderWithTheSameSeedsInEveryVaria
         EXPECT_EQ(r.session, static_cast<int>(i % 2) + 1);
         EXPECT_GE(r.duration, 30.0);
         EXPECT_EQ(r.checkBreaches, 0);
-        // The first app start of a device never tries an app-open ad behind the cover.
+        // The first app start of a device never tries an app-open ad behind the cover: only as
+        // the app comes back from a full-screen ad (not from one still on screen at the end),
+        // and that ad's own lock refuses it.
         if (r.session == 1) {
-            EXPECT_EQ(r.appOpenAttempts, 0);
+            EXPECT_LE(r.appOpenAttempts, r.interstitialShown + r.rewardedShown);
+            EXPECT_EQ(r.appOpenShown, 0);
         }
     }
     std::set<int64_t> seeds;
