@@ -7,6 +7,7 @@
 #include "gamesim/report/pictures.h"
 #include "gamesim/report/session_replay.h"
 #include "gamesim/report/trace_file.h"
+#include "sim/scenario/input_file.h"
 
 namespace gamesim::report {
 
@@ -53,8 +54,7 @@ int ReportSession(const ReportOptions& options, std::FILE* out, std::FILE* err) 
 }  // namespace
 
 int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(options.path, ec)) return Refuse(err, options.path + ": no such file");
+    if (auto error = sim::CheckInputFile(options.path, "trace or results file")) return Refuse(err, *error);
     return IsSqlite(options.path) ? ReportStudy(options, out, err) : ReportSession(options, out, err);
 }
 

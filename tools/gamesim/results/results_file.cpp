@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "sim/scenario/input_file.h"
+
 namespace gamesim::results {
 
 namespace {
@@ -134,8 +136,12 @@ ResultsFile::~ResultsFile() { sqlite3_close(db_); }
 
 std::unique_ptr<ResultsFile> ResultsFile::Open(const std::string& path, std::string& error, bool readOnly) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    if (!fs::exists(path, ec)) {
         error = path + ": no such results file";
+        return nullptr;
+    }
+    if (auto notAFile = sim::CheckInputFile(path, "results file")) {
+        error = std::move(*notAFile);
         return nullptr;
     }
     sqlite3* db = nullptr;
