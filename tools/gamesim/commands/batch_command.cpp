@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "gamesim/batch/progress_line.h"
+#include "gamesim/commands/output_paths.h"
 #include "gamesim/results/results_file.h"
 #include "gamesim/batch/shard.h"
 #include "gamesim/batch/study.h"
@@ -105,10 +106,11 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     if (!choice.shard) return Refuse(err, choice.error);
     const Shard& shard = *choice.shard;
     if (options.jobs && *options.jobs < 1) return Refuse(err, "--jobs: expected 1 or more");
+    const std::string outPath = options.outPath.empty() ? DefaultOutPath(options, study, shard) : options.outPath;
+    if (auto error = UnwritableOutput({{"--out", outPath}, {"--html", options.htmlPath}})) return Refuse(err, *error);
     if (std::string error; !report::PicturesCanBeMade(options.htmlPath, error)) return Refuse(err, error);
     if (!shard.from.empty()) std::fprintf(err, "gamesim: shard %d/%d, from %s\n", shard.index, shard.count, shard.from.c_str());
 
-    const std::string outPath = options.outPath.empty() ? DefaultOutPath(options, study, shard) : options.outPath;
     std::string error;
     std::unique_ptr<results::ResultsFile> file = OpenOut(outPath, InfoOf(study, shard), options, error);
     if (!file) return Refuse(err, error);
@@ -149,6 +151,7 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
     std::error_code ec;
     if (shardPaths.empty()) return Refuse(err, "merge: give the shard files to merge");
     if (fs::exists(outPath, ec) && !force) return Refuse(err, outPath + " already exists: --force replaces it");
+    if (auto error = UnwritableOutput({{"OUT", outPath}})) return Refuse(err, *error);
     std::vector<std::unique_ptr<results::ResultsFile>> shards;
     for (const std::string& path : shardPaths) {
         std::string error;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "gamesim/commands/output_paths.h"
 #include "gamesim/results/study_summary.h"
 #include "gamesim/report/pictures.h"
 #include "gamesim/report/session_replay.h"
@@ -54,6 +55,7 @@ int ReportSession(const ReportOptions& options, std::FILE* out, std::FILE* err) 
 }  // namespace
 
 int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
+    if (auto error = UnwritableOutput({{"--html", options.htmlPath}, {"--perfetto", options.perfettoPath}})) return Refuse(err, *error);
     if (auto error = sim::CheckInputFile(options.path, "trace or results file")) return Refuse(err, *error);
     return IsSqlite(options.path) ? ReportStudy(options, out, err) : ReportSession(options, out, err);
 }
