@@ -105,7 +105,12 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     ShardChoice choice = ChooseShard(options.shard);
     if (!choice.shard) return Refuse(err, choice.error);
     const Shard& shard = *choice.shard;
-    if (options.jobs && *options.jobs < 1) return Refuse(err, "--jobs: expected 1 or more");
+    if (options.jobs && (*options.jobs < 1 || *options.jobs > kMostJobs)) {
+        return Refuse(err, fmt::format("--jobs: expected a whole number from 1 to {}, got {}", kMostJobs, *options.jobs));
+    }
+    if (options.resume && options.force) {
+        return Refuse(err, "--resume and --force: give one of them (--resume goes on from the results file, --force starts it over)");
+    }
     const std::string outPath = options.outPath.empty() ? DefaultOutPath(options, study, shard) : options.outPath;
     if (auto error = UnwritableOutput({{"--out", outPath}, {"--html", options.htmlPath}})) return Refuse(err, *error);
     if (std::string error; !report::PicturesCanBeMade(options.htmlPath, error)) return Refuse(err, error);
@@ -149,7 +154,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
 int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPaths, bool force, std::FILE* out,
              std::FILE* err) {
     std::error_code ec;
-    if (shardPaths.empty()) return Refuse(err, "merge: give the shard files to merge");
+    if (shardPaths.empty()) return Refuse(err, "merge: give the shard files to merge after OUT");
     if (fs::exists(outPath, ec) && !force) return Refuse(err, outPath + " already exists: --force replaces it");
     if (auto error = UnwritableOutput({{"OUT", outPath}})) return Refuse(err, *error);
     std::vector<std::unique_ptr<results::ResultsFile>> shards;
