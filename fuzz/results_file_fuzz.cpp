@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) __builtin_trap();
         return 0;
     }
-    const auto sessions = file->Sessions();
-    (void)file->Placements();
-    (void)file->Devices();
-    (void)file->CommittedDevices();
-    (void)gamesim::results::StudySummary(file->Info(), sessions);
-    (void)gamesim::report::ComputeStudyFigures(file->Info(), sessions);
+    const auto sessions = file->Sessions(error);
+    (void)file->Placements(error);
+    (void)file->Devices(error);
+    if (!sessions) return 0;
+    (void)gamesim::results::StudySummary(file->Info(), *sessions);
+    (void)gamesim::report::ComputeStudyFigures(file->Info(), *sessions);
     return 0;
 }

@@ -58,12 +58,20 @@ int Refuse(std::FILE* err, const std::string& text) {
 }
 
 // An existing results file is gone on with (--resume), started over (--force, the same study
-// only) or refused.
+// only) or refused. A file that holds nothing a study could lose (its making cut short) is made
+// anew by either.
 std::unique_ptr<results::ResultsFile> OpenOut(const std::string& path, const results::StudyInfo& info, const BatchOptions& options,
-                                     std::string& error) {
+                                              std::string& error) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return results::ResultsFile::Create(path, info, error);
-    std::unique_ptr<results::ResultsFile> existing = results::ResultsFile::Open(path, error);
+    if (results::ResultsFile::HoldsNoStudy(path)) {
+        if (options.resume || options.force) return results::ResultsFile::Create(path, info, error);
+        error = path + " holds no study (a results file whose making was cut short, or an empty file): --resume or --force "
+                       "makes it anew; nothing was written";
+        return nullptr;
+    }
+    // Opened to write only to go on with it; until then nothing in it is changed.
+    std::unique_ptr<results::ResultsFile> existing = results::ResultsFile::Open(path, error, /*readOnly=*/!options.resume);
     if (!existing) {
         error += "; nothing was written";
         return nullptr;
@@ -78,10 +86,7 @@ std::unique_ptr<results::ResultsFile> OpenOut(const std::string& path, const res
                             held.shardCount, info.shardIndex, info.shardCount);
         return nullptr;
     }
-    if (options.resume) {
-        existing.reset();
-        return results::ResultsFile::Open(path, error, /*readOnly=*/false);
-    }
+    if (options.resume) return existing;
     if (options.force) {
         existing.reset();
         return results::ResultsFile::Create(path, info, error);
@@ -90,10 +95,13 @@ std::unique_ptr<results::ResultsFile> OpenOut(const std::string& path, const res
     return nullptr;
 }
 
-void PrintSummary(const results::ResultsFile& file, std::FILE* out) {
-    const std::string text = results::StudySummary(file.Info(), file.Sessions());
-    std::fputs(text.c_str(), out);
+// False, with `error` naming the file, when its rows cannot be read.
+bool PrintSummary(const results::ResultsFile& file, std::FILE* out, std::string& error) {
+    const auto sessions = file.Sessions(error);
+    if (!sessions) return false;
+    std::fputs(results::StudySummary(file.Info(), *sessions).c_str(), out);
     std::fflush(out);
+    return true;
 }
 
 }  // namespace
@@ -145,7 +153,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
                      file->CommittedDevices().size(), outPath.c_str());
         return 1;
     }
-    PrintSummary(*file, out);
+    if (!PrintSummary(*file, out, error)) return Refuse(err, error);
     if (!options.quiet) std::fprintf(err, "gamesim: results in %s\n", outPath.c_str());
     if (!options.htmlPath.empty() && !report::WriteStudyPage(*file, options.htmlPath, error)) return Refuse(err, error);
     return 0;
@@ -198,7 +206,10 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
 
     std::vector<results::DeviceRows> devices;
     for (const auto& shard : shards) {
-        for (results::DeviceRows& rows : shard->Devices()) devices.push_back(std::move(rows));
+        std::string error;
+        auto rows = shard->Devices(error);
+        if (!rows) return Refuse(err, error + "; nothing was written");
+        for (results::DeviceRows& each : *rows) devices.push_back(std::move(each));
     }
     std::sort(devices.begin(), devices.end(), [](const results::DeviceRows& a, const results::DeviceRows& b) { return a.device < b.device; });
     std::vector<const results::DeviceRows*> pointers;
@@ -207,30 +218,30 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
     results::StudyInfo info = first;
     info.shardIndex = 0;
     info.shardCount = 1;
-    // Written beside and moved into place, so a merge that fails leaves no half file.
+    // Written beside and moved into place, so a merge that fails or is killed leaves no half file.
     const std::string partial = outPath + ".partial";
     std::string error;
     {
         auto merged = results::ResultsFile::Create(partial, info, error);
         if (!merged || !merged->Commit(pointers, error)) {
+            merged.reset();
             fs::remove(partial, ec);
             std::fprintf(err, "gamesim: %s\n", error.c_str());
             return 1;
         }
     }
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(outPath + suffix, ec);
     fs::rename(partial, outPath, ec);
     if (ec) {
         fs::remove(partial, ec);
         std::fprintf(err, "gamesim: %s: cannot be written: %s\n", outPath.c_str(), ec.message().c_str());
         return 1;
     }
-    std::string reopenError;
-    auto merged = results::ResultsFile::Open(outPath, reopenError);
-    if (!merged) {
-        std::fprintf(err, "gamesim: %s\n", reopenError.c_str());
+    auto merged = results::ResultsFile::Open(outPath, error);
+    if (!merged || !PrintSummary(*merged, out, error)) {
+        std::fprintf(err, "gamesim: %s\n", error.c_str());
         return 1;
     }
-    PrintSummary(*merged, out);
     return 0;
 }
 
@@ -238,11 +249,13 @@ int RunSummary(const std::string& path, std::FILE* out, std::FILE* err) {
     std::string error;
     auto file = results::ResultsFile::Open(path, error);
     if (!file) return Refuse(err, error);
+    const auto sessions = file->Sessions(error);
+    if (!sessions) return Refuse(err, error);
     const size_t done = file->CommittedDevices().size();
     if (static_cast<int>(done) != file->Info().ShardDevices()) {
         std::fprintf(out, "(the batch is not finished: %zu of %d devices are in)\n", done, file->Info().ShardDevices());
     }
-    PrintSummary(*file, out);
+    std::fputs(results::StudySummary(file->Info(), *sessions).c_str(), out);
     return 0;
 }
 

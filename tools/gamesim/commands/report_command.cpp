@@ -31,7 +31,9 @@ int ReportStudy(const ReportOptions& options, std::FILE* out, std::FILE* err) {
     std::string error;
     auto file = results::ResultsFile::Open(options.path, error);
     if (!file) return Refuse(err, error);
-    std::fputs(results::StudySummary(file->Info(), file->Sessions()).c_str(), out);
+    const auto sessions = file->Sessions(error);
+    if (!sessions) return Refuse(err, error);
+    std::fputs(results::StudySummary(file->Info(), *sessions).c_str(), out);
     if (!options.htmlPath.empty() && !WriteStudyPage(*file, options.htmlPath, error)) return Refuse(err, error);
     return 0;
 }

@@ -66,18 +66,23 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
-    void Kill() const { ::kill(pid_, SIGKILL); }
+    void Kill() const {
+        if (!waited_) ::kill(pid_, SIGKILL);
+    }
     // The exit code, or -1 when a signal ended it.
     int Wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
+        if (!waited_) ::waitpid(pid_, &status_, 0);
         waited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
-    bool Running() const { return !waited_ && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+    bool Running() {
+        if (!waited_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) waited_ = true;
+        return !waited_;
+    }
 
 private:
     pid_t pid_ = -1;
+    int status_ = 0;
     bool waited_ = false;
 };
 
@@ -154,7 +159,11 @@ protected:
         auto file = results::ResultsFile::Open(path, error);
         EXPECT_TRUE(file) << error;
         if (!file) return {};
-        return {file->Sessions(), file->Placements()};
+        auto sessions = file->Sessions(error);
+        auto placements = file->Placements(error);
+        EXPECT_TRUE(sessions && placements) << error;
+        if (!sessions || !placements) return {};
+        return {std::move(*sessions), std::move(*placements)};
     }
 
 
