@@ -86,7 +86,16 @@ std::unique_ptr<results::ResultsFile> OpenOut(const std::string& path, const res
                             held.shardCount, info.shardIndex, info.shardCount);
         return nullptr;
     }
-    if (options.resume) return existing;
+    if (options.resume) {
+        // Rows of two program versions are two experiments, not one.
+        if (held.version != info.version) {
+            error = fmt::format("{} holds rows of {}, and this is {}: --resume would mix two versions (--force starts over); "
+                                "nothing was written",
+                                path, held.version, info.version);
+            return nullptr;
+        }
+        return existing;
+    }
     if (options.force) {
         existing.reset();
         return results::ResultsFile::Create(path, info, error);
@@ -179,6 +188,11 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
         if (info.hash != first.hash) {
             return Refuse(err, fmt::format("{} holds another study (\"{}\", {}) than {} (\"{}\", {}); nothing was written",
                                            shard->Path(), info.name, info.hash, shards.front()->Path(), first.name, first.hash));
+        }
+        // Rows of two program versions are two experiments, not one.
+        if (info.version != first.version) {
+            return Refuse(err, fmt::format("{} holds rows of {}, but {} of {}: shards of two versions do not merge; nothing was written",
+                                           shard->Path(), info.version, shards.front()->Path(), first.version));
         }
         if (info.shardCount != first.shardCount) {
             return Refuse(err, fmt::format("{} is shard {}/{}, but {} is one of {} shards; nothing was written", shard->Path(),

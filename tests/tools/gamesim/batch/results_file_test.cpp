@@ -67,6 +67,37 @@ TEST_F(BatchTest, AResultsFileWhoseMakingWasCutShortIsMadeAnewByResumeOrForce) {
     }
 }
 
+// Rows of two program versions are two experiments: shards of two versions are not merged,
+// and a partial file of another version is not gone on with, each refusal naming both.
+TEST_F(BatchTest, ShardsAndPartialFilesOfAnotherProgramVersionAreRefused) {
+    const std::string study = Write("small.json", kSmallStudy);
+    ASSERT_EQ(Batch(study, Path("s0.db"), 2, "0/2"), 0) << stderrText;
+    ASSERT_EQ(Batch(study, Path("s1.db"), 2, "1/2"), 0) << stderrText;
+    const std::string version = results::ProgramVersion();
+    Sql(Path("s1.db"), "UPDATE study SET version = 'gamesim 0123456789ab'");
+    EXPECT_EQ(Merge(Path("merged.db"), {Path("s0.db"), Path("s1.db")}), 2);
+    EXPECT_EQ(stderrText, "gamesim: " + Path("s1.db") + " holds rows of gamesim 0123456789ab, but " + Path("s0.db") + " of " + version +
+                              ": shards of two versions do not merge; nothing was written\n");
+    EXPECT_FALSE(Exists("merged.db"));
+
+    Sql(Path("s0.db"), "UPDATE study SET version = 'gamesim 0123456789ab'; DELETE FROM devices WHERE device = 4; "
+                       "DELETE FROM sessions WHERE device = 4; DELETE FROM placements WHERE device = 4");
+    BatchOptions options;
+    options.studyPath = study;
+    options.outPath = Path("s0.db");
+    options.shard = "0/2";
+    options.quiet = true;
+    options.resume = true;
+    const std::string before = Read(Path("s0.db"));
+    EXPECT_EQ(Batch(options), 2);
+    EXPECT_EQ(stderrText, "gamesim: " + Path("s0.db") + " holds rows of gamesim 0123456789ab, and this is " + version +
+                              ": --resume would mix two versions (--force starts over); nothing was written\n");
+    EXPECT_EQ(Read(Path("s0.db")), before);
+    options.resume = false;
+    options.force = true;
+    EXPECT_EQ(Batch(options), 0) << stderrText;
+}
+
 // A commit that fails says why, in SQLite's words, and the batch stops with what was committed.
 TEST_F(BatchTest, AFailedCommitSaysWhy) {
     const std::string study = Write("small.json", kSmallStudy);
