@@ -8,6 +8,7 @@
 
 #include "gamesim/batch/device_plan.h"
 #include "sim/scenario/input_file.h"
+#include "sim/scenario/scenario_file.h"
 
 namespace gamesim::batch {
 
@@ -312,13 +313,8 @@ StudyLoad ParseStudy(const std::string& text, const std::string& source, const s
     StudyLoad load;
     const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded()) {
-        try {
-            const Json again = Json::parse(text);  // again, for the position of the fault
-            (void)again;
-            load.error = source + ": not valid JSON";
-        } catch (const Json::exception& e) {
-            load.error = source + ": not valid JSON: " + e.what();
-        }
+        // Where and why, as for a scenario, but never an excerpt: the text may hold the ad account's key.
+        load.error = source + ": not valid JSON: " + sim::JsonSyntaxError(text);
         return load;
     }
     std::string scenarioText;

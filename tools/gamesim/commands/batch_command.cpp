@@ -13,6 +13,7 @@
 #include "gamesim/results/results_file.h"
 #include "gamesim/batch/shard.h"
 #include "gamesim/batch/study.h"
+#include "gamesim/batch/study_text.h"
 #include "gamesim/results/study_summary.h"
 #include "gamesim/batch/worker_pool.h"
 #include "gamesim/report/pictures.h"
@@ -39,7 +40,7 @@ std::string DefaultOutPath(const BatchOptions& options, const Study& study, cons
 results::StudyInfo InfoOf(const Study& study, const Shard& shard) {
     results::StudyInfo info;
     info.name = study.name;
-    info.text = study.text;
+    info.text = RedactedStudyText(study.text);
     info.hash = study.hash;
     info.version = results::ProgramVersion();
     info.seed = static_cast<int64_t>(study.seed);
@@ -230,6 +231,7 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
     for (const results::DeviceRows& rows : devices) pointers.push_back(&rows);
 
     results::StudyInfo info = first;
+    info.text = RedactedStudyText(first.text);  // a shard of an earlier build may hold the key
     info.shardIndex = 0;
     info.shardCount = 1;
     // Written beside and moved into place, so a merge that fails or is killed leaves no half file.
