@@ -201,6 +201,7 @@ TEST_F(KilledBatchTest, AMergeKilledAtAnyPointLeavesNoHalfFileAndRunsAgain) {
         std::mt19937 random(27);
         bool cut = false;
         for (int attempt = 0; attempt < 40 && !cut; ++attempt) {
+            for (const char* suffix : {"", ".partial", ".partial-journal"}) std::filesystem::remove(out + suffix);
             Child child(mergeArgs(out), Path("child.out"), Path("child.err"));
             KillInTheCommit(child, out + ".partial-journal", random);
             cut = HotJournal(out + ".partial");
