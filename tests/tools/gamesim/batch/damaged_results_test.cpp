@@ -91,8 +91,9 @@ TEST_F(BatchTest, ADamagedResultsFileIsRefusedOrReadWholeNeverReadAsOtherNumbers
             std::filesystem::remove(merged);
             const int code = Capture(command.run);
             if (code == 0) {
-                // Whatever it read is what the good file holds, row for row.
+                // Whatever it read is what the good file holds, row for row, and it read only.
                 EXPECT_EQ(stdoutText, goodSummary);
+                EXPECT_EQ(Read(damaged), image);
                 if (command.name == "merge") {
                     EXPECT_TRUE(RowsOf(merged) == goodRows);
                 }
