@@ -18,6 +18,14 @@
 
 namespace {
 
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 int Main(int argc, char** argv) {
     CLI::App app{"gamesim: plays game sessions headless, in virtual time, against simulated SDKs"};
     app.require_subcommand(1);
@@ -48,7 +56,8 @@ int Main(int argc, char** argv) {
     auto* batch = app.add_subcommand("batch", "play a study: a population of devices under every variant, into a results file");
     batch->add_option("study", study.studyPath, "study file (JSON)")->required();
     batch->add_option("--out", study.outPath, "results file (SQLite); default: the study's name with .db, beside the study");
-    batch->add_option("--jobs", study.jobs, "worker processes; default: the number of cores")->check(CLI::PositiveNumber);
+    batch->add_option("--jobs", study.jobs, "worker processes; default: the number of cores")
+        ->check(gamesim::WholeNumberCheck(1, gamesim::batch::kMostJobs));
     batch->add_option("--shard", study.shard, "play the devices whose index mod N is I (I/N), or take I and N from a job array (auto)");
     batch->add_flag("--resume", study.resume, "go on from the devices already in the results file");
     batch->add_flag("--force", study.force, "replace the results of this study that the file holds");
@@ -59,7 +68,7 @@ int Main(int argc, char** argv) {
     bool mergeForce = false;
     auto* merge = app.add_subcommand("merge", "merge the shard files of one study into one results file");
     merge->add_option("out", mergeOut, "the merged results file")->required();
-    merge->add_option("shards", mergeShards, "the shard files")->required();
+    merge->add_option("shards", mergeShards, "the shard files");
     merge->add_flag("--force", mergeForce, "replace the merged file when it exists");
     std::string summaryPath;
     auto* summary = app.add_subcommand("summary", "print the summary of a results file");
@@ -77,8 +86,10 @@ int Main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        // Help and --version print and end well; every usage error is exit code 2.
-        return app.exit(e) == 0 ? 0 : 2;
+        // Help and --version print and end well; every usage error is one line and exit code 2.
+        if (e.get_exit_code() == 0) return app.exit(e);
+        std::fprintf(stderr, "gamesim: %s\n", OneLine(e.what()).c_str());
+        return 2;
     }
 
     if (*tune) return gamesim::RunTune(tune->remaining(), stderr);

@@ -62,8 +62,30 @@ struct FileCheck {
 FileCheck Unusable(std::string error) { return {.isNew = false, .error = std::move(error), .refusal = Refusal::Unusable}; }
 FileCheck Foreign(std::string error) { return {.isNew = false, .error = std::move(error), .refusal = Refusal::NotOurs}; }
 
+// A journal that SQLite left whole beside `path` (its header says so): a transaction on the file
+// was cut short, and the file holds part of it until the journal is rolled back.
+bool HotJournalBeside(const std::string& path) {
+    static constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    std::ifstream in(path + "-journal", std::ios::binary);
+    unsigned char header[sizeof kJournalMagic] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    return in.gcount() == sizeof header && std::memcmp(header, kJournalMagic, sizeof header) == 0;
+}
+
+// What any open by SQLite would do first: put back what the journal says the file held. Only
+// then does the file say what it is (a first start cut short rolls back to an empty file).
+void RollBackJournal(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
+}
+
 // Looks at the file without SQLite, so that a file that is not ours is never opened by it (even
-// a reader may roll back a journal or checkpoint a log, which would change the file).
+// a reader may roll back a journal or checkpoint a log, which would change the file), unless a
+// journal beside it must be rolled back first: the file is then judged as it was before the
+// transaction that was cut short.
 FileCheck CheckFile(const std::string& path) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
@@ -75,6 +97,7 @@ FileCheck CheckFile(const std::string& path) {
         return Unusable("cannot use " + Quoted(path) + " as a key-value store: it is not a regular file");
     }
 
+    if (HotJournalBeside(path)) RollBackJournal(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) return Unusable("cannot read the key-value store " + Quoted(path));
     unsigned char header[100] = {};

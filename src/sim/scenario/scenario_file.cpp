@@ -1,12 +1,6 @@
 #include "sim/scenario/scenario_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 #include <vector>
 
 #include <fmt/format.h>
@@ -15,23 +9,6 @@
 namespace sim {
 
 namespace {
-
-const char* Kind(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
-std::string NotRegular(const std::string& path, mode_t mode) {
-    return path + ": is " + std::string(Kind(mode)) + ", not a scenario file (only regular files are read)";
-}
-
-std::string TooLarge(const std::string& path) {
-    return path + ": is larger than 16 MiB, too large for a scenario file";
-}
 
 // Follows the parse and keeps the member it is in, for the error's FIELD.
 class PathTracker {
@@ -122,47 +99,8 @@ std::string Reason(const PathTracker& tracker) {
 }  // namespace
 
 ScenarioFileText ReadScenarioFile(const std::string& path) {
-    const auto cannotRead = [&] { return ScenarioFileText{std::nullopt, path + ": cannot be read"}; };
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) return cannotRead();
-        std::error_code ignored;
-        return {std::nullopt, std::filesystem::absolute(path, ignored).string() + ": no such file"};
-    }
-    if (!S_ISREG(status.st_mode)) return {std::nullopt, NotRegular(path, status.st_mode)};
-    if (static_cast<unsigned long long>(status.st_size) > kScenarioFileLimit) return {std::nullopt, TooLarge(path)};
-
-    // Without blocking, in case the file was swapped for a pipe since it was looked at.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return cannotRead();
-    ScenarioFileText result;
-    if (::fstat(fd, &status) != 0) {
-        result = cannotRead();
-    } else if (!S_ISREG(status.st_mode)) {
-        result = {std::nullopt, NotRegular(path, status.st_mode)};
-    } else {
-        // Read until the end, or one byte past the limit: a file that grew is refused too.
-        std::string text;
-        text.reserve(static_cast<size_t>(status.st_size));
-        char buffer[65536];
-        bool failed = false;
-        while (text.size() <= kScenarioFileLimit) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) failed = true;
-            if (n <= 0) break;
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        if (failed) {
-            result = cannotRead();
-        } else if (text.size() > kScenarioFileLimit) {
-            result = {std::nullopt, TooLarge(path)};
-        } else {
-            result.text = std::move(text);
-        }
-    }
-    ::close(fd);
-    return result;
+    InputFile file = ReadInputFile(path, "scenario file");
+    return {std::move(file.text), std::move(file.error)};
 }
 
 std::string JsonSyntaxError(const std::string& text) {

@@ -1,23 +1,22 @@
 #pragma once
-// The outside edge of reading a scenario: the file's bytes, taken only from a regular file of a
-// sane size, and where its text stops being JSON, said without quoting the text (a scenario may
-// hold the ad account's key).
+// The outside edge of reading a scenario: the file's bytes, through the reader of every input
+// file, and where its text stops being JSON, said without quoting the text (a scenario may hold
+// the ad account's key).
 
 #include <cstddef>
 #include <optional>
 #include <string>
 
-namespace sim {
+#include "sim/scenario/input_file.h"
 
-inline constexpr size_t kScenarioFileLimit = 16 * 1024 * 1024;  // bytes
+namespace sim {
 
 struct ScenarioFileText {
     std::optional<std::string> text;
     std::string error;  // "FILE: what is wrong", when there is no text
 };
 
-// Reads `path` if it is a regular file of at most kScenarioFileLimit bytes. A directory, a pipe,
-// a device or a socket is named as what it is and never read, so nothing blocks or runs away.
+// ReadInputFile for a scenario file.
 ScenarioFileText ReadScenarioFile(const std::string& path);
 
 // Where and why `text` is not JSON: "line L, column C (in FIELD): what", FIELD being the member

@@ -244,6 +244,34 @@ TEST_F(SqliteKeyValueStoreTest, EmptyFileIsTakenAsANewStore) {
     EXPECT_EQ(OpenOrFail(Path())->GetString("k"), "v");
 }
 
+// A first start killed while its creating transaction had spilled pages into the new file:
+// the file's first page is not yet written, and a hot journal beside it says the file was
+// empty. SQLite rolls it back to that, and the store is a new one.
+TEST_F(SqliteKeyValueStoreTest, AFileWhoseCreationWasCutShortIsRolledBackAndTakenAsNew) {
+    const std::string making = dir.File("making.db");
+    {
+        RawDb writer(making);
+        // A tiny cache, so that the transaction writes pages to the file before it commits.
+        writer.Exec("PRAGMA cache_size = 2; BEGIN; CREATE TABLE filler (x); "
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                    "INSERT INTO filler SELECT randomblob(1000) FROM n");
+        // The files as a kill -9 leaves them: the copies have no process holding them.
+        fs::copy_file(making, Path());
+        fs::copy_file(making + "-journal", Path() + "-journal");
+    }
+    ASSERT_GT(ReadBytes(Path()).size(), 0u) << "pages were spilled into the file";
+    ASSERT_NE(ReadBytes(Path()).rfind("SQLite format 3", 0), 0u) << "its first page is not written yet";
+
+    SqliteKeyValueStore::OpenResult opened = SqliteKeyValueStore::Open(Path());
+    ASSERT_TRUE(opened) << opened.error;
+    EXPECT_FALSE(opened.store->HasKey("x"));
+    opened.store->SetInt("x", 1);
+    ASSERT_TRUE(opened.store->Save());
+    opened.store.reset();
+    EXPECT_FALSE(fs::exists(Path() + "-journal"));
+    EXPECT_EQ(OpenOrFail(Path())->GetInt("x"), 1);
+}
+
 TEST_F(SqliteKeyValueStoreTest, InMemoryPathWorksAndKeepsNothing) {
     auto store = OpenOrFail(":memory:");
     ASSERT_TRUE(store);

@@ -133,7 +133,7 @@ TEST_F(CommandLineTest, ABreachEndsTheRunWithCodeOneOnlyUnderStrict) {
 }
 
 // The program itself, for what happens before a session: its arguments, and what escapes main.
-TEST_F(CommandLineTest, UsageErrorsExitWithCodeTwoAndRunNothing) {
+TEST_F(CommandLineTest, UsageErrorsAreOneLineExitWithCodeTwoAndRunNothing) {
     const std::string store = (dir / "device.db").string();
     struct Case {
         std::string args;
@@ -160,7 +160,10 @@ TEST_F(CommandLineTest, UsageErrorsExitWithCodeTwoAndRunNothing) {
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << c.args;
         EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args;
-        EXPECT_NE(Read((dir / "err").string()).find(c.stderrPart), std::string::npos) << c.args << ": " << Read((dir / "err").string());
+        const std::string err = Read((dir / "err").string());
+        EXPECT_NE(err.find(c.stderrPart), std::string::npos) << c.args << ": " << err;
+        EXPECT_EQ(err.rfind("gamesim: ", 0), 0u) << c.args << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.args << ": one line: " << err;
         EXPECT_FALSE(fs::exists(store)) << c.args;
     }
     const std::string version = std::string(GAMESIM_BINARY) + " --version >" + (dir / "out").string();

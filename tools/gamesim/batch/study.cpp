@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include <fmt/format.h>
 
 #include "gamesim/batch/device_plan.h"
+#include "sim/scenario/input_file.h"
+#include "sim/scenario/scenario_file.h"
 
 namespace gamesim::batch {
 
@@ -169,15 +169,6 @@ void KeepCommon(const std::map<std::string, std::string>& served, bool first,
     }
 }
 
-std::string ReadFile(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::ostringstream text;
-    if (ok) text << in.rdbuf();
-    ok = ok && !in.bad();
-    return text.str();
-}
-
 Study Read(const Json& json, const std::string& source, const std::string& baseDir, std::string& scenarioText) {
     if (!json.is_object()) throw Fault{"(top level)", "expected an object"};
     OnlyKnown(json, "", {"name", "seed", "devices", "sessions_per_device", "scenario", "population", "variants"});
@@ -199,9 +190,9 @@ Study Read(const Json& json, const std::string& source, const std::string& baseD
         bool inline_ = false;
         if (sc.is_string()) {
             const std::string path = (std::filesystem::path(baseDir) / sc.get<std::string>()).lexically_normal().string();
-            bool ok = false;
-            scenarioText = ReadFile(path, ok);
-            if (!ok) throw Fault{"scenario", path + ": cannot be read"};
+            sim::InputFile file = sim::ReadInputFile(path, "scenario file");
+            if (!file) throw Fault{"scenario", file.error};
+            scenarioText = std::move(*file.text);
             load = sim::ParseScenario(scenarioText, path);
         } else if (sc.is_object()) {
             load = sim::ApplyScenarioFields(sim::Scenario{}, sc, source + ": scenario");
@@ -322,13 +313,8 @@ StudyLoad ParseStudy(const std::string& text, const std::string& source, const s
     StudyLoad load;
     const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded()) {
-        try {
-            const Json again = Json::parse(text);  // again, for the position of the fault
-            (void)again;
-            load.error = source + ": not valid JSON";
-        } catch (const Json::exception& e) {
-            load.error = source + ": not valid JSON: " + e.what();
-        }
+        // Where and why, as for a scenario, but never an excerpt: the text may hold the ad account's key.
+        load.error = source + ": not valid JSON: " + sim::JsonSyntaxError(text);
         return load;
     }
     std::string scenarioText;
@@ -355,10 +341,9 @@ StudyLoad ParseStudy(const std::string& text, const std::string& source, const s
 }
 
 StudyLoad LoadStudyFile(const std::string& path) {
-    bool ok = false;
-    const std::string text = ReadFile(path, ok);
-    if (!ok) return StudyLoad{std::nullopt, path + ": cannot be read"};
-    return ParseStudy(text, path, std::filesystem::path(path).parent_path().string());
+    sim::InputFile file = sim::ReadInputFile(path, "study file");
+    if (!file) return StudyLoad{std::nullopt, std::move(file.error)};
+    return ParseStudy(*file.text, path, std::filesystem::path(path).parent_path().string());
 }
 
 }  // namespace gamesim::batch

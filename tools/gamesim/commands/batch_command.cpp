@@ -9,9 +9,11 @@
 #include <fmt/format.h>
 
 #include "gamesim/batch/progress_line.h"
+#include "gamesim/commands/output_paths.h"
 #include "gamesim/results/results_file.h"
 #include "gamesim/batch/shard.h"
 #include "gamesim/batch/study.h"
+#include "gamesim/batch/study_text.h"
 #include "gamesim/results/study_summary.h"
 #include "gamesim/batch/worker_pool.h"
 #include "gamesim/report/pictures.h"
@@ -38,7 +40,7 @@ std::string DefaultOutPath(const BatchOptions& options, const Study& study, cons
 results::StudyInfo InfoOf(const Study& study, const Shard& shard) {
     results::StudyInfo info;
     info.name = study.name;
-    info.text = study.text;
+    info.text = RedactedStudyText(study.text);
     info.hash = study.hash;
     info.version = results::ProgramVersion();
     info.seed = static_cast<int64_t>(study.seed);
@@ -57,12 +59,20 @@ int Refuse(std::FILE* err, const std::string& text) {
 }
 
 // An existing results file is gone on with (--resume), started over (--force, the same study
-// only) or refused.
+// only) or refused. A file that holds nothing a study could lose (its making cut short) is made
+// anew by either.
 std::unique_ptr<results::ResultsFile> OpenOut(const std::string& path, const results::StudyInfo& info, const BatchOptions& options,
-                                     std::string& error) {
+                                              std::string& error) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return results::ResultsFile::Create(path, info, error);
-    std::unique_ptr<results::ResultsFile> existing = results::ResultsFile::Open(path, error);
+    if (results::ResultsFile::HoldsNoStudy(path)) {
+        if (options.resume || options.force) return results::ResultsFile::Create(path, info, error);
+        error = path + " holds no study (a results file whose making was cut short, or an empty file): --resume or --force "
+                       "makes it anew; nothing was written";
+        return nullptr;
+    }
+    // Opened to write only to go on with it; until then nothing in it is changed.
+    std::unique_ptr<results::ResultsFile> existing = results::ResultsFile::Open(path, error, /*readOnly=*/!options.resume);
     if (!existing) {
         error += "; nothing was written";
         return nullptr;
@@ -78,8 +88,14 @@ std::unique_ptr<results::ResultsFile> OpenOut(const std::string& path, const res
         return nullptr;
     }
     if (options.resume) {
-        existing.reset();
-        return results::ResultsFile::Open(path, error, /*readOnly=*/false);
+        // Rows of two program versions are two experiments, not one.
+        if (held.version != info.version) {
+            error = fmt::format("{} holds rows of {}, and this is {}: --resume would mix two versions (--force starts over); "
+                                "nothing was written",
+                                path, held.version, info.version);
+            return nullptr;
+        }
+        return existing;
     }
     if (options.force) {
         existing.reset();
@@ -89,10 +105,13 @@ std::unique_ptr<results::ResultsFile> OpenOut(const std::string& path, const res
     return nullptr;
 }
 
-void PrintSummary(const results::ResultsFile& file, std::FILE* out) {
-    const std::string text = results::StudySummary(file.Info(), file.Sessions());
-    std::fputs(text.c_str(), out);
+// False, with `error` naming the file, when its rows cannot be read.
+bool PrintSummary(const results::ResultsFile& file, std::FILE* out, std::string& error) {
+    const auto sessions = file.Sessions(error);
+    if (!sessions) return false;
+    std::fputs(results::StudySummary(file.Info(), *sessions).c_str(), out);
     std::fflush(out);
+    return true;
 }
 
 }  // namespace
@@ -104,11 +123,17 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     ShardChoice choice = ChooseShard(options.shard);
     if (!choice.shard) return Refuse(err, choice.error);
     const Shard& shard = *choice.shard;
-    if (options.jobs && *options.jobs < 1) return Refuse(err, "--jobs: expected 1 or more");
+    if (options.jobs && (*options.jobs < 1 || *options.jobs > kMostJobs)) {
+        return Refuse(err, fmt::format("--jobs: expected a whole number from 1 to {}, got {}", kMostJobs, *options.jobs));
+    }
+    if (options.resume && options.force) {
+        return Refuse(err, "--resume and --force: give one of them (--resume goes on from the results file, --force starts it over)");
+    }
+    const std::string outPath = options.outPath.empty() ? DefaultOutPath(options, study, shard) : options.outPath;
+    if (auto error = UnwritableOutput({{"--out", outPath}, {"--html", options.htmlPath}})) return Refuse(err, *error);
     if (std::string error; !report::PicturesCanBeMade(options.htmlPath, error)) return Refuse(err, error);
     if (!shard.from.empty()) std::fprintf(err, "gamesim: shard %d/%d, from %s\n", shard.index, shard.count, shard.from.c_str());
 
-    const std::string outPath = options.outPath.empty() ? DefaultOutPath(options, study, shard) : options.outPath;
     std::string error;
     std::unique_ptr<results::ResultsFile> file = OpenOut(outPath, InfoOf(study, shard), options, error);
     if (!file) return Refuse(err, error);
@@ -138,7 +163,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
                      file->CommittedDevices().size(), outPath.c_str());
         return 1;
     }
-    PrintSummary(*file, out);
+    if (!PrintSummary(*file, out, error)) return Refuse(err, error);
     if (!options.quiet) std::fprintf(err, "gamesim: results in %s\n", outPath.c_str());
     if (!options.htmlPath.empty() && !report::WriteStudyPage(*file, options.htmlPath, error)) return Refuse(err, error);
     return 0;
@@ -147,8 +172,9 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
 int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPaths, bool force, std::FILE* out,
              std::FILE* err) {
     std::error_code ec;
-    if (shardPaths.empty()) return Refuse(err, "merge: give the shard files to merge");
+    if (shardPaths.empty()) return Refuse(err, "merge: give the shard files to merge after OUT");
     if (fs::exists(outPath, ec) && !force) return Refuse(err, outPath + " already exists: --force replaces it");
+    if (auto error = UnwritableOutput({{"OUT", outPath}})) return Refuse(err, *error);
     std::vector<std::unique_ptr<results::ResultsFile>> shards;
     for (const std::string& path : shardPaths) {
         std::string error;
@@ -163,6 +189,11 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
         if (info.hash != first.hash) {
             return Refuse(err, fmt::format("{} holds another study (\"{}\", {}) than {} (\"{}\", {}); nothing was written",
                                            shard->Path(), info.name, info.hash, shards.front()->Path(), first.name, first.hash));
+        }
+        // Rows of two program versions are two experiments, not one.
+        if (info.version != first.version) {
+            return Refuse(err, fmt::format("{} holds rows of {}, but {} of {}: shards of two versions do not merge; nothing was written",
+                                           shard->Path(), info.version, shards.front()->Path(), first.version));
         }
         if (info.shardCount != first.shardCount) {
             return Refuse(err, fmt::format("{} is shard {}/{}, but {} is one of {} shards; nothing was written", shard->Path(),
@@ -190,39 +221,43 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
 
     std::vector<results::DeviceRows> devices;
     for (const auto& shard : shards) {
-        for (results::DeviceRows& rows : shard->Devices()) devices.push_back(std::move(rows));
+        std::string error;
+        auto rows = shard->Devices(error);
+        if (!rows) return Refuse(err, error + "; nothing was written");
+        for (results::DeviceRows& each : *rows) devices.push_back(std::move(each));
     }
     std::sort(devices.begin(), devices.end(), [](const results::DeviceRows& a, const results::DeviceRows& b) { return a.device < b.device; });
     std::vector<const results::DeviceRows*> pointers;
     for (const results::DeviceRows& rows : devices) pointers.push_back(&rows);
 
     results::StudyInfo info = first;
+    info.text = RedactedStudyText(first.text);  // a shard of an earlier build may hold the key
     info.shardIndex = 0;
     info.shardCount = 1;
-    // Written beside and moved into place, so a merge that fails leaves no half file.
+    // Written beside and moved into place, so a merge that fails or is killed leaves no half file.
     const std::string partial = outPath + ".partial";
     std::string error;
     {
         auto merged = results::ResultsFile::Create(partial, info, error);
         if (!merged || !merged->Commit(pointers, error)) {
+            merged.reset();
             fs::remove(partial, ec);
             std::fprintf(err, "gamesim: %s\n", error.c_str());
             return 1;
         }
     }
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(outPath + suffix, ec);
     fs::rename(partial, outPath, ec);
     if (ec) {
         fs::remove(partial, ec);
         std::fprintf(err, "gamesim: %s: cannot be written: %s\n", outPath.c_str(), ec.message().c_str());
         return 1;
     }
-    std::string reopenError;
-    auto merged = results::ResultsFile::Open(outPath, reopenError);
-    if (!merged) {
-        std::fprintf(err, "gamesim: %s\n", reopenError.c_str());
+    auto merged = results::ResultsFile::Open(outPath, error);
+    if (!merged || !PrintSummary(*merged, out, error)) {
+        std::fprintf(err, "gamesim: %s\n", error.c_str());
         return 1;
     }
-    PrintSummary(*merged, out);
     return 0;
 }
 
@@ -230,11 +265,13 @@ int RunSummary(const std::string& path, std::FILE* out, std::FILE* err) {
     std::string error;
     auto file = results::ResultsFile::Open(path, error);
     if (!file) return Refuse(err, error);
+    const auto sessions = file->Sessions(error);
+    if (!sessions) return Refuse(err, error);
     const size_t done = file->CommittedDevices().size();
     if (static_cast<int>(done) != file->Info().ShardDevices()) {
         std::fprintf(out, "(the batch is not finished: %zu of %d devices are in)\n", done, file->Info().ShardDevices());
     }
-    PrintSummary(*file, out);
+    std::fputs(results::StudySummary(file->Info(), *sessions).c_str(), out);
     return 0;
 }
 

@@ -11,10 +11,13 @@
 
 namespace gamesim::batch {
 
+// The most worker processes a batch starts.
+inline constexpr int kMostJobs = 1024;
+
 struct BatchOptions {
     std::string studyPath;
     std::string outPath;  // empty: the study's name with ".db", beside the study
-    std::optional<int> jobs;  // none: the cores this process may use
+    std::optional<int> jobs;  // 1 to kMostJobs; none: the cores this process may use
     std::string shard;        // "", "I/N" or "auto"
     bool resume = false;
     bool force = false;

@@ -47,4 +47,17 @@ CLI::Validator DurationCheck() {
         "SECONDS");
 }
 
+CLI::Validator WholeNumberCheck(int low, int high) {
+    return CLI::Validator(
+        [low, high](std::string& text) -> std::string {
+            int value = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+                return fmt::format("expected a whole number from {} to {}, got \"{}\"", low, high, Typed(text));
+            }
+            return {};
+        },
+        "N");
+}
+
 }  // namespace gamesim

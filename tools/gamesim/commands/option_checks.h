@@ -10,5 +10,7 @@ namespace gamesim {
 CLI::Validator SeedCheck();
 // A number of seconds from 0 to the longest session a scenario may ask for.
 CLI::Validator DurationCheck();
+// A whole number from `low` to `high` (--jobs).
+CLI::Validator WholeNumberCheck(int low, int high);
 
 }  // namespace gamesim

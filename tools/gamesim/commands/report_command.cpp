@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "gamesim/commands/output_paths.h"
 #include "gamesim/results/study_summary.h"
 #include "gamesim/report/pictures.h"
 #include "gamesim/report/session_replay.h"
 #include "gamesim/report/trace_file.h"
+#include "sim/scenario/input_file.h"
 
 namespace gamesim::report {
 
@@ -29,7 +31,9 @@ int ReportStudy(const ReportOptions& options, std::FILE* out, std::FILE* err) {
     std::string error;
     auto file = results::ResultsFile::Open(options.path, error);
     if (!file) return Refuse(err, error);
-    std::fputs(results::StudySummary(file->Info(), file->Sessions()).c_str(), out);
+    const auto sessions = file->Sessions(error);
+    if (!sessions) return Refuse(err, error);
+    std::fputs(results::StudySummary(file->Info(), *sessions).c_str(), out);
     if (!options.htmlPath.empty() && !WriteStudyPage(*file, options.htmlPath, error)) return Refuse(err, error);
     return 0;
 }
@@ -53,8 +57,8 @@ int ReportSession(const ReportOptions& options, std::FILE* out, std::FILE* err) 
 }  // namespace
 
 int RunReport(const ReportOptions& options, std::FILE* out, std::FILE* err) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(options.path, ec)) return Refuse(err, options.path + ": no such file");
+    if (auto error = UnwritableOutput({{"--html", options.htmlPath}, {"--perfetto", options.perfettoPath}})) return Refuse(err, *error);
+    if (auto error = sim::CheckInputFile(options.path, "trace or results file")) return Refuse(err, *error);
     return IsSqlite(options.path) ? ReportStudy(options, out, err) : ReportSession(options, out, err);
 }
 

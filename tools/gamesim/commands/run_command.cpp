@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 
+#include "gamesim/commands/output_paths.h"
 #include "gamesim/report/pictures.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "platform/engine/sqlite_key_value_store.h"
@@ -56,6 +57,13 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
     if (options.duration) scenario.duration = *options.duration;
 
     // Tried before the run, so an output that cannot be written stops it before the store is touched.
+    if (auto error = UnwritableOutput({{"--trace", options.tracePath},
+                                       {"--summary-json", options.summaryJsonPath},
+                                       {"--html", options.htmlPath},
+                                       {"--perfetto", options.perfettoPath}})) {
+        std::fprintf(err, "gamesim: %s\n", error->c_str());
+        return 2;
+    }
     std::ofstream traceFile, summaryFile;
     if (!OpenOutput(options.tracePath, traceFile, err) || !OpenOutput(options.summaryJsonPath, summaryFile, err)) return 2;
 

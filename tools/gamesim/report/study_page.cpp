@@ -54,7 +54,9 @@ std::string Table(const results::StudyInfo& info, const StudyFigures& figures) {
 
 std::string StudyPage(const results::ResultsFile& file, std::string& error) {
     const results::StudyInfo& info = file.Info();
-    const auto sessions = file.Sessions();
+    const auto read = file.Sessions(error);
+    if (!read) return {};
+    const std::vector<results::SessionRow>& sessions = *read;
     const StudyFigures figures = ComputeStudyFigures(info, sessions);
 
     PageParts page;

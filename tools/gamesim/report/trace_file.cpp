@@ -1,6 +1,8 @@
 #include "gamesim/report/trace_file.h"
 
-#include <fstream>
+#include <sstream>
+
+#include "sim/scenario/input_file.h"
 
 namespace gamesim::report {
 
@@ -26,11 +28,12 @@ std::optional<sim::TraceRecord> ParseTraceLine(const std::string& line) {
 
 TraceFile ReadTraceFile(const std::string& path) {
     TraceFile file;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        file.error = path + ": cannot be read";
+    sim::InputFile input = sim::ReadInputFile(path, "trace");
+    if (!input) {
+        file.error = std::move(input.error);
         return file;
     }
+    std::istringstream in(std::move(*input.text));
     std::string line;
     for (size_t number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -1,12 +1,16 @@
 #include "gamesim/results/results_file.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "sim/scenario/input_file.h"
 
 namespace gamesim::results {
 
@@ -53,22 +57,37 @@ constexpr const char* kSessionColumns =
     " remote_config_throttled";
 constexpr const char* kPlacementColumns = "variant, device, session, format, placement, requests, shows, revenue";
 
-// A prepared statement that finalises itself.
+// A prepared statement that finalises itself and keeps what went wrong: SQLite's message is
+// read the moment a step fails, since a reset, or the next statement prepared, clears it.
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql) { ok_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &s_, nullptr) == SQLITE_OK; }
+    Statement(sqlite3* db, const std::string& sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s_, nullptr) != SQLITE_OK) Failed();
+    }
     ~Statement() { sqlite3_finalize(s_); }
-    explicit operator bool() const { return ok_; }
+    explicit operator bool() const { return error_.empty(); }
     Statement& Bind(int i, int64_t v) { sqlite3_bind_int64(s_, i, v); return *this; }
     Statement& Bind(int i, int v) { return Bind(i, static_cast<int64_t>(v)); }
     Statement& Bind(int i, double v) { sqlite3_bind_double(s_, i, v); return *this; }
     Statement& Bind(int i, const std::string& v) { sqlite3_bind_text(s_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
-    bool Step() { return sqlite3_step(s_) == SQLITE_ROW; }
-    bool Run() {
+    // The next row; false at the end and on a failure (then Error() says why).
+    bool Step() {
+        if (!error_.empty()) return false;
         const int rc = sqlite3_step(s_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) Failed();
+        return false;
+    }
+    // Runs a statement that returns no rows and readies it for the next use.
+    bool Run() {
+        if (!error_.empty()) return false;
+        const int rc = sqlite3_step(s_);
+        if (rc != SQLITE_DONE) Failed();
         sqlite3_reset(s_);
         return rc == SQLITE_DONE;
     }
+    const std::string& Error() const { return error_; }
+    int Code() const { return code_; }
     int64_t Int(int i) const { return sqlite3_column_int64(s_, i); }
     double Real(int i) const { return sqlite3_column_double(s_, i); }
     std::string Text(int i) const {
@@ -77,9 +96,33 @@ public:
     }
 
 private:
+    void Failed() {
+        code_ = sqlite3_extended_errcode(db_);
+        error_ = sqlite3_errmsg(db_);
+        if (error_.empty()) error_ = sqlite3_errstr(code_);
+    }
+
+    sqlite3* db_;
     sqlite3_stmt* s_ = nullptr;
-    bool ok_ = false;
+    std::string error_;
+    int code_ = SQLITE_OK;
 };
+
+// The most devices and app starts a study may ask for, as the study reader holds them.
+constexpr int64_t kMostDevices = 10000000;
+constexpr int64_t kMostSessions = 1000;
+
+// SQLite's reports may span lines; an error line must not.
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    const std::string heading = "*** in database main *** ";
+    if (text.rfind(heading, 0) == 0) text.erase(0, heading.size());
+    return text;
+}
+
+std::string Damaged(const std::string& path, const std::string& why) { return path + ": the results file is damaged (" + why + ")"; }
 
 bool Exec(sqlite3* db, const std::string& sql, std::string& error) {
     char* message = nullptr;
@@ -87,6 +130,22 @@ bool Exec(sqlite3* db, const std::string& sql, std::string& error) {
     error = message ? message : sqlite3_errmsg(db);
     sqlite3_free(message);
     return false;
+}
+
+// Why a statement could not read: SQLite's verdict of damage, or what kept it from reading.
+std::string Unreadable(const std::string& path, const Statement& s) {
+    const int code = s.Code() & 0xff;
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) return Damaged(path, OneLine(s.Error()));
+    return path + ": cannot be read: " + OneLine(s.Error());
+}
+
+// The folder's entry of a file moved into it reaches the disk.
+void SyncFolderOf(const std::string& path) {
+    const std::string folder = fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path().string();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 SessionRow ReadSession(const Statement& s) {
@@ -134,33 +193,92 @@ ResultsFile::~ResultsFile() { sqlite3_close(db_); }
 
 std::unique_ptr<ResultsFile> ResultsFile::Open(const std::string& path, std::string& error, bool readOnly) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    if (!fs::exists(path, ec)) {
         error = path + ": no such results file";
         return nullptr;
     }
+    if (auto notAFile = sim::CheckInputFile(path, "results file")) {
+        error = std::move(*notAFile);
+        return nullptr;
+    }
+    std::unique_ptr<ResultsFile> file = OpenDatabase(path, readOnly, error);
+    if (!file || !file->Check(error)) return nullptr;
+    return file;
+}
+
+std::unique_ptr<ResultsFile> ResultsFile::OpenDatabase(const std::string& path, bool readOnly, std::string& error) {
+    // Read-write even to read: a batch killed during a commit leaves a journal that SQLite must
+    // roll back before the file can be read at all, and only a writer may. A reader then asks for
+    // no other change (query_only), and an existing file is never created anew.
     sqlite3* db = nullptr;
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        error = path + ": cannot be opened: " + sqlite3_errmsg(db);
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        error = path + ": cannot be opened: " + (db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
         return nullptr;
     }
     std::unique_ptr<ResultsFile> file(new ResultsFile(db, path));
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    if (!file->ReadInfo(error)) return nullptr;
+    std::string why;
+    if (readOnly && !Exec(db, "PRAGMA query_only = ON", why)) {
+        error = path + ": cannot be opened: " + why;
+        return nullptr;
+    }
     return file;
+}
+
+bool ResultsFile::Check(std::string& error) {
+    // One read, so that a batch committing meanwhile is seen before or after a commit, never within.
+    std::string why;
+    if (!Exec(db_, "BEGIN", why)) {
+        error = path_ + ": cannot be read: " + why;
+        return false;
+    }
+    const bool ok = ReadInfo(error) && CheckRows(error);
+    Exec(db_, "COMMIT", why);
+    return ok;
 }
 
 bool ResultsFile::ReadInfo(std::string& error) {
     Statement id(db_, "PRAGMA application_id");
-    if (!id || !id.Step() || id.Int(0) != kApplicationId) {
+    if (!id.Step()) {
+        error = id.Code() == SQLITE_NOTADB ? path_ + ": not a results file of gamesim" : Unreadable(path_, id);
+        return false;
+    }
+    if (id.Int(0) != kApplicationId) {
         error = path_ + ": not a results file of gamesim";
+        return false;
+    }
+    // Every page and index is walked: a file cut short or overwritten is refused here, before
+    // its rows could be read as fewer or other numbers.
+    Statement check(db_, "PRAGMA quick_check(1)");
+    if (!check.Step()) {
+        error = Unreadable(path_, check);
+        return false;
+    }
+    if (check.Text(0) != "ok") {
+        error = Damaged(path_, OneLine(check.Text(0)));
+        return false;
+    }
+    // A file cut within its last page reads as whole pages, the missing bytes as zeros: only its
+    // length tells.
+    Statement pages(db_, "PRAGMA page_count"), pageSize(db_, "PRAGMA page_size");
+    if (!pages.Step() || !pageSize.Step()) {
+        error = Unreadable(path_, pages.Error().empty() ? pageSize : pages);
+        return false;
+    }
+    std::error_code ec;
+    const uintmax_t length = fs::file_size(path_, ec);
+    if (ec || length != static_cast<uintmax_t>(pages.Int(0) * pageSize.Int(0))) {
+        error = Damaged(path_, fmt::format("it is {} bytes long, not the {} its {} pages take", length, pages.Int(0) * pageSize.Int(0),
+                                           pages.Int(0)));
         return false;
     }
     Statement s(db_,
                 "SELECT name, text, hash, version, seed, devices, sessions_per_device, variants, shard_index, shard_count FROM study");
-    if (!s || !s.Step()) {
-        error = path_ + ": not a results file of gamesim (no study in it)";
+    if (!s.Step()) {
+        // A plain SQL error (no such table) or no row: the file's making was cut short.
+        error = s.Error().empty() || (s.Code() & 0xff) == SQLITE_ERROR ? path_ + ": not a results file of gamesim (no study in it)"
+                                                                      : Unreadable(path_, s);
         return false;
     }
     info_.name = s.Text(0);
@@ -179,6 +297,17 @@ bool ResultsFile::ReadInfo(std::string& error) {
     }
     info_.shardIndex = static_cast<int>(s.Int(8));
     info_.shardCount = static_cast<int>(s.Int(9));
+    const bool sane = s.Int(5) >= 1 && s.Int(5) <= kMostDevices && s.Int(6) >= 1 && s.Int(6) <= kMostSessions &&
+                      !info_.variants.empty() && variants.size() == info_.variants.size() && s.Int(9) >= 1 &&
+                      s.Int(9) <= kMostDevices && s.Int(8) >= 0 && s.Int(8) < s.Int(9);
+    if (!sane) {
+        error = Damaged(path_, "its study does not hold together");
+        return false;
+    }
+    if (s.Step() || !s.Error().empty()) {
+        error = s.Error().empty() ? Damaged(path_, "more than one study in it") : Unreadable(path_, s);
+        return false;
+    }
     info_.remoteValues.clear();
     Statement served(db_, "SELECT variant, served FROM remote_values");  // not in a file of an older build
     while (served && served.Step()) {
@@ -188,44 +317,127 @@ bool ResultsFile::ReadInfo(std::string& error) {
     return true;
 }
 
-std::unique_ptr<ResultsFile> ResultsFile::Create(const std::string& path, const StudyInfo& info, std::string& error) {
-    std::error_code ec;
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path + suffix, ec);
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        error = path + ": cannot be created: " + sqlite3_errmsg(db);
-        sqlite3_close(db);
-        return nullptr;
+bool ResultsFile::CheckRows(std::string& error) {
+    committed_.clear();
+    Statement devices(db_, "SELECT device FROM devices");
+    while (devices.Step()) {
+        const int64_t device = devices.Int(0);
+        if (device < 0 || device >= info_.devices || device % info_.shardCount != info_.shardIndex) {
+            error = Damaged(path_, fmt::format("device {} is not one of its study's shard", device));
+            return false;
+        }
+        committed_.insert(static_cast<int>(device));
     }
-    std::unique_ptr<ResultsFile> file(new ResultsFile(db, path));
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    std::string why;
-    if (!Exec(db, fmt::format("PRAGMA application_id = {}; PRAGMA synchronous = NORMAL; BEGIN;", kApplicationId) + kSchema, why)) {
-        error = path + ": cannot be created: " + why;
-        return nullptr;
+    if (!devices.Error().empty()) {
+        error = Unreadable(path_, devices);
+        return false;
     }
-    Statement s(db, "INSERT INTO study VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-    s.Bind(1, info.name).Bind(2, info.text).Bind(3, info.hash).Bind(4, info.version).Bind(5, info.seed);
-    s.Bind(6, info.devices).Bind(7, info.sessionsPerDevice).Bind(8, nlohmann::json(info.variants).dump());
-    s.Bind(9, info.shardIndex).Bind(10, info.shardCount);
-    bool ok = s.Run();
-    Statement served(db, "INSERT INTO remote_values VALUES (?1, ?2)");
-    for (const auto& [variant, values] : info.remoteValues) {
-        ok = ok && served.Bind(1, variant).Bind(2, values.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)).Run();
+    // A device's rows are committed with it, so each committed device has every app start of
+    // every variant, and no other device has any row.
+    const int64_t perDevice = static_cast<int64_t>(info_.variants.size()) * info_.sessionsPerDevice;
+    Statement sessions(db_, "SELECT device, count(*) FROM sessions GROUP BY device");
+    size_t withSessions = 0;
+    while (sessions.Step()) {
+        const int64_t device = sessions.Int(0), count = sessions.Int(1);
+        if (device < 0 || device > INT32_MAX || !committed_.count(static_cast<int>(device))) {
+            error = Damaged(path_, fmt::format("it holds sessions of device {}, which is not committed", device));
+            return false;
+        }
+        if (count != perDevice) {
+            error = Damaged(path_, fmt::format("device {} has {} of its {} sessions", device, count, perDevice));
+            return false;
+        }
+        ++withSessions;
     }
-    if (!ok || !Exec(db, "COMMIT", why)) {
-        error = path + ": cannot be written: " + (why.empty() ? sqlite3_errmsg(db) : why);
-        return nullptr;
+    if (!sessions.Error().empty()) {
+        error = Unreadable(path_, sessions);
+        return false;
     }
-    file->info_ = info;
-    return file;
+    if (withSessions != committed_.size()) {
+        error = Damaged(path_, fmt::format("{} committed devices have no sessions", committed_.size() - withSessions));
+        return false;
+    }
+    Statement strays(db_, "SELECT count(*) FROM placements WHERE device NOT IN (SELECT device FROM devices)");
+    if (!strays.Step()) {
+        error = Unreadable(path_, strays);
+        return false;
+    }
+    if (strays.Int(0) != 0) {
+        error = Damaged(path_, "it holds placements of devices that are not committed");
+        return false;
+    }
+    return true;
 }
 
-std::set<int> ResultsFile::CommittedDevices() const {
-    std::set<int> devices;
-    Statement s(db_, "SELECT device FROM devices");
-    while (s && s.Step()) devices.insert(static_cast<int>(s.Int(0)));
-    return devices;
+bool ResultsFile::HoldsNoStudy(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    std::string error;
+    const std::unique_ptr<ResultsFile> file = OpenDatabase(path, /*readOnly=*/true, error);
+    if (!file) return false;
+    Statement id(file->db_, "PRAGMA application_id");
+    if (!id.Step() || (id.Int(0) != kApplicationId && id.Int(0) != 0)) return false;
+    Statement check(file->db_, "PRAGMA quick_check(1)");
+    if (!check.Step() || check.Text(0) != "ok") return false;
+    std::vector<std::string> tables;
+    Statement names(file->db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (names.Step()) tables.push_back(names.Text(0));
+    if (!names.Error().empty() || (id.Int(0) == 0 && !tables.empty())) return false;
+    for (const std::string& table : tables) {
+        Statement rows(file->db_, fmt::format("SELECT count(*) FROM \"{}\"", table));
+        if (!rows.Step() || rows.Int(0) != 0) return false;
+    }
+    return true;
+}
+
+std::unique_ptr<ResultsFile> ResultsFile::Create(const std::string& path, const StudyInfo& info, std::string& error) {
+    // Made whole under this name first: a crash while it is being made leaves no file at `path`.
+    const std::string making = path + ".new";
+    std::error_code ec;
+    for (const char* suffix : {"", "-journal"}) fs::remove(making + suffix, ec);
+    {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(making.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            error = path + ": cannot be created: " + (db ? sqlite3_errmsg(db) : "out of memory");
+            sqlite3_close(db);
+            return nullptr;
+        }
+        std::unique_ptr<ResultsFile> made(new ResultsFile(db, making));
+        // The file's id, its tables and its study, in one transaction.
+        std::string why;
+        bool ok = Exec(db, fmt::format("PRAGMA synchronous = NORMAL; BEGIN; PRAGMA application_id = {};", kApplicationId) + kSchema, why);
+        if (ok) {
+            Statement s(db, "INSERT INTO study VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+            s.Bind(1, info.name).Bind(2, info.text).Bind(3, info.hash).Bind(4, info.version).Bind(5, info.seed);
+            s.Bind(6, info.devices).Bind(7, info.sessionsPerDevice).Bind(8, nlohmann::json(info.variants).dump());
+            s.Bind(9, info.shardIndex).Bind(10, info.shardCount);
+            ok = s.Run();
+            if (!ok) why = s.Error();
+            Statement served(db, "INSERT INTO remote_values VALUES (?1, ?2)");
+            for (const auto& [variant, values] : info.remoteValues) {
+                if (!ok) break;
+                ok = served.Bind(1, variant).Bind(2, values.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)).Run();
+                if (!ok) why = served.Error();
+            }
+        }
+        ok = ok && Exec(db, "COMMIT", why);
+        if (!ok) {
+            made.reset();
+            fs::remove(making, ec);
+            error = path + ": cannot be written: " + why;
+            return nullptr;
+        }
+    }
+    // What SQLite kept beside the file being replaced goes with it, lest it be rolled into the new one.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(path + suffix, ec);
+    fs::rename(making, path, ec);
+    if (ec) {
+        error = path + ": cannot be created: " + ec.message();
+        fs::remove(making, ec);
+        return nullptr;
+    }
+    SyncFolderOf(path);
+    return Open(path, error, /*readOnly=*/false);
 }
 
 bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::string& error) {
@@ -234,12 +446,14 @@ bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::str
         error = path_ + ": " + why;
         return false;
     }
-    bool ok = true;
+    Statement session(db_, fmt::format("INSERT INTO sessions ({}) VALUES ({})", kSessionColumns,
+                                       "?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24"));
+    Statement placement(db_, fmt::format("INSERT INTO placements ({}) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)", kPlacementColumns));
+    Statement device(db_, "INSERT INTO devices (device) VALUES (?1)");
+    std::string failed;
     int failedDevice = -1;
     for (const DeviceRows* each : devices) {
         const DeviceRows& rows = *each;
-        Statement session(db_, fmt::format("INSERT INTO sessions ({}) VALUES ({})", kSessionColumns,
-                                           "?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24"));
         for (const SessionRow& r : rows.sessions) {
             int i = 1;
             auto bind = [&](auto value) { session.Bind(i++, value); };
@@ -251,23 +465,23 @@ bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::str
                 bind(v);
             }
             bind(r.coverSeconds), bind(r.checkBreaches), bind(r.remoteConfigThrottled);
-            ok = ok && session.Run();
+            if (!session.Run()) failed = session.Error();
+            if (!failed.empty()) break;
         }
-        Statement placement(db_, fmt::format("INSERT INTO placements ({}) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)", kPlacementColumns));
         for (const PlacementRow& p : rows.placements) {
+            if (!failed.empty()) break;
             placement.Bind(1, p.variant).Bind(2, p.device).Bind(3, p.session).Bind(4, p.format).Bind(5, p.placement);
             placement.Bind(6, p.requests).Bind(7, p.shows).Bind(8, p.revenue);
-            ok = ok && placement.Run();
+            if (!placement.Run()) failed = placement.Error();
         }
-        Statement device(db_, "INSERT INTO devices (device) VALUES (?1)");
-        ok = ok && device.Bind(1, rows.device).Run();
-        if (!ok) {
+        if (failed.empty() && !device.Bind(1, rows.device).Run()) failed = device.Error();
+        if (!failed.empty()) {
             failedDevice = rows.device;
             break;
         }
     }
-    if (!ok) {
-        error = path_ + ": writing device " + std::to_string(failedDevice) + " failed: " + sqlite3_errmsg(db_);
+    if (!failed.empty()) {
+        error = path_ + ": writing device " + std::to_string(failedDevice) + " failed: " + failed;
         Exec(db_, "ROLLBACK", why);
         return false;
     }
@@ -276,30 +490,43 @@ bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::str
         Exec(db_, "ROLLBACK", why);
         return false;
     }
+    for (const DeviceRows* each : devices) committed_.insert(each->device);
     return true;
 }
 
-std::vector<SessionRow> ResultsFile::Sessions() const {
+std::optional<std::vector<SessionRow>> ResultsFile::Sessions(std::string& error) const {
     std::vector<SessionRow> rows;
     Statement s(db_, fmt::format("SELECT {} FROM sessions ORDER BY rowid", kSessionColumns));
-    while (s && s.Step()) rows.push_back(ReadSession(s));
+    while (s.Step()) rows.push_back(ReadSession(s));
+    if (!s.Error().empty()) {
+        error = Unreadable(path_, s);
+        return std::nullopt;
+    }
     return rows;
 }
 
-std::vector<PlacementRow> ResultsFile::Placements() const {
+std::optional<std::vector<PlacementRow>> ResultsFile::Placements(std::string& error) const {
     std::vector<PlacementRow> rows;
     Statement s(db_, fmt::format("SELECT {} FROM placements ORDER BY rowid", kPlacementColumns));
-    while (s && s.Step()) rows.push_back(ReadPlacement(s));
+    while (s.Step()) rows.push_back(ReadPlacement(s));
+    if (!s.Error().empty()) {
+        error = Unreadable(path_, s);
+        return std::nullopt;
+    }
     return rows;
 }
 
-std::vector<DeviceRows> ResultsFile::Devices() const {
+std::optional<std::vector<DeviceRows>> ResultsFile::Devices(std::string& error) const {
+    auto sessions = Sessions(error);
+    auto placements = sessions ? Placements(error) : std::nullopt;
+    if (!placements) return std::nullopt;
+    // The devices committed as of the open: rows a writer committed since are not theirs.
     std::map<int, DeviceRows> byDevice;
-    for (int d : CommittedDevices()) byDevice[d].device = d;
-    for (auto& r : Sessions()) {
+    for (int d : committed_) byDevice[d].device = d;
+    for (auto& r : *sessions) {
         if (auto it = byDevice.find(r.device); it != byDevice.end()) it->second.sessions.push_back(std::move(r));
     }
-    for (auto& p : Placements()) {
+    for (auto& p : *placements) {
         if (auto it = byDevice.find(p.device); it != byDevice.end()) it->second.placements.push_back(std::move(p));
     }
     std::vector<DeviceRows> devices;

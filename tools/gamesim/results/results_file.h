@@ -47,33 +47,46 @@ public:
     ResultsFile(const ResultsFile&) = delete;
     ResultsFile& operator=(const ResultsFile&) = delete;
 
-    // An existing results file; none (and `error` set) when the file is missing, is not a
-    // results file or cannot be read. The file is not changed.
+    // An existing results file; none (and `error` set, naming the file) when the file is
+    // missing, is not a results file, fails SQLite's check or holds rows that do not add up
+    // (a device's sessions missing, rows of a device that is not committed). A commit that a
+    // crash cut short is rolled back first, as SQLite does on any open; a file opened to read
+    // is otherwise not changed.
     static std::unique_ptr<ResultsFile> Open(const std::string& path, std::string& error, bool readOnly = true);
-    // A new results file at `path`, replacing what is there.
+    // A new results file at `path`, replacing what is there, opened to write. It is made whole
+    // under another name and moved into place, so a crash leaves either no new file or a whole one.
     static std::unique_ptr<ResultsFile> Create(const std::string& path, const StudyInfo& info, std::string& error);
+    // True when `path` holds nothing a study could lose: an empty file, or a results file whose
+    // making was cut short before its study was in. (--force and --resume make such a file anew.)
+    static bool HoldsNoStudy(const std::string& path);
 
     const StudyInfo& Info() const { return info_; }
     const std::string& Path() const { return path_; }
-    std::set<int> CommittedDevices() const;
+    // As of the open, and every commit through this object since.
+    const std::set<int>& CommittedDevices() const { return committed_; }
     // Writes the device's rows and marks it committed, all in one transaction.
     bool Commit(const DeviceRows& rows, std::string& error) { return Commit(std::vector<const DeviceRows*>{&rows}, error); }
     // The same for several devices in one transaction.
     bool Commit(const std::vector<const DeviceRows*>& devices, std::string& error);
 
-    // In the order written: device by device, variant by variant, app start by app start.
-    std::vector<SessionRow> Sessions() const;
-    std::vector<PlacementRow> Placements() const;
+    // In the order written: device by device, variant by variant, app start by app start. None,
+    // with `error` naming the file, when a row cannot be read.
+    std::optional<std::vector<SessionRow>> Sessions(std::string& error) const;
+    std::optional<std::vector<PlacementRow>> Placements(std::string& error) const;
     // Every committed device's rows.
-    std::vector<DeviceRows> Devices() const;
+    std::optional<std::vector<DeviceRows>> Devices(std::string& error) const;
 
 private:
     ResultsFile(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    static std::unique_ptr<ResultsFile> OpenDatabase(const std::string& path, bool readOnly, std::string& error);
+    bool Check(std::string& error);
     bool ReadInfo(std::string& error);
+    bool CheckRows(std::string& error);
 
     sqlite3* db_;
     std::string path_;
     StudyInfo info_;
+    std::set<int> committed_;
 };
 
 // "gamesim" and the build's commit.

@@ -2,7 +2,10 @@
 // A scratch folder for study files and results, and the study commands run with their
 // output captured.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +40,58 @@ inline std::vector<int> DevicesOf(const std::vector<const results::DeviceRows*>&
     for (const results::DeviceRows* rows : group) devices.push_back(rows->device);
     return devices;
 }
+
+// The program itself as a child process, its output going to two files.
+class Child {
+public:
+    Child(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath) {
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(GAMESIM_BINARY)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(GAMESIM_BINARY, argv.data());
+        ::_exit(127);
+    }
+    ~Child() {
+        if (pid_ > 0 && !waited_) {
+            Kill();
+            Wait();
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    void Kill() const {
+        if (!waited_) ::kill(pid_, SIGKILL);
+    }
+    // The exit code, or -1 when a signal ended it.
+    int Wait() {
+        if (!waited_) ::waitpid(pid_, &status_, 0);
+        waited_ = true;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+    bool Running() {
+        if (!waited_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) waited_ = true;
+        return !waited_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool waited_ = false;
+};
+
+// Whether this build runs under a sanitizer, where the heavy trials are left to the default build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
 
 class BatchTest : public ::testing::Test {
 protected:
@@ -82,8 +137,16 @@ protected:
         options.quiet = true;
         return Batch(options);
     }
-    int Merge(const std::string& out, const std::vector<std::string>& shards) {
-        return Capture([&](std::FILE* o, std::FILE* e) { return RunMerge(out, shards, false, o, e); });
+    int Merge(const std::string& out, const std::vector<std::string>& shards, bool force = false) {
+        return Capture([&](std::FILE* o, std::FILE* e) { return RunMerge(out, shards, force, o, e); });
+    }
+    // The program with `args`, to its end; its output in stdoutText and stderrText.
+    int Program(const std::vector<std::string>& args) {
+        Child child(args, Path("program.out"), Path("program.err"));
+        const int code = child.Wait();
+        stdoutText = Read(Path("program.out"));
+        stderrText = Read(Path("program.err"));
+        return code;
     }
 
     struct Rows {
@@ -96,7 +159,11 @@ protected:
         auto file = results::ResultsFile::Open(path, error);
         EXPECT_TRUE(file) << error;
         if (!file) return {};
-        return {file->Sessions(), file->Placements()};
+        auto sessions = file->Sessions(error);
+        auto placements = file->Placements(error);
+        EXPECT_TRUE(sessions && placements) << error;
+        if (!sessions || !placements) return {};
+        return {std::move(*sessions), std::move(*placements)};
     }
 
 

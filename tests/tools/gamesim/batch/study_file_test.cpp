@@ -44,7 +44,7 @@ TEST_F(BatchTest, ABadStudyFileExitsWithTwoNamingTheFileAndFieldAndWritesNothing
         {R"({"name": "s", "devices": 2, "scenario": "broken_scenario.json", "variants": [{"name": "a"}]})",
          "scenario: " + Path("broken_scenario.json") + ": duration: expected a number"},
         {R"({"name": "s", "devices": 2, "scenario": "nowhere.json", "variants": [{"name": "a"}]})",
-         "scenario: " + Path("nowhere.json") + ": cannot be read"},
+         "scenario: " + Path("nowhere.json") + ": no such file"},
         {R"({"name": "s", "devices": 2, "variants": [{"name": "a"}])", "not valid JSON"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,48 @@
+#include "gamesim/commands/output_paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace gamesim {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> Unwritable(const OutputPath& output) {
+    const std::string& path = output.path;
+    std::error_code ignored;
+    const fs::path full = fs::absolute(path, ignored);
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) return path + ": is a directory; " + output.option + " names the file to write";
+        // Without blocking: a pipe that nobody reads is refused, not waited on.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return full.string() + ": cannot be written";
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (errno != ENOENT) return full.string() + ": cannot be written";
+    if (!fs::is_directory(full.parent_path(), ignored)) return full.parent_path().string() + ": no such directory";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return full.string() + ": cannot be written";
+    ::close(fd);
+    ::unlink(path.c_str());
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> UnwritableOutput(const std::vector<OutputPath>& outputs) {
+    for (const OutputPath& output : outputs) {
+        if (output.path.empty()) continue;
+        if (auto error = Unwritable(output)) return error;
+    }
+    return std::nullopt;
+}
+
+}  // namespace gamesim
