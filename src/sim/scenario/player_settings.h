@@ -1,9 +1,11 @@
 #pragma once
 // Who plays a session: the scenario's own timed actions (the script), or a model of a player
 // (the agent) that taps what the game shows, leaves when its quit hazard says so and comes
-// back, or not, between app starts. Every number here is a prior from published work or our
-// own guess (README, "Player model"), uncalibrated until the game's own data replace it; this
-// is the one place the defaults are written, and a study may draw each field by its path.
+// back, or not, between app starts. Every number here is a prior (README, "Player model", has
+// each one's source), uncalibrated until the game's own data replace it; this is the one place
+// the defaults are written, and a study may draw each field by its path. Chosen together so
+// that, with today's settings, the observed median session is about 5.7 minutes and one more
+// forced ad per play-hour costs about 2 % of play per install in all.
 
 namespace sim {
 
@@ -13,7 +15,7 @@ struct PlayerSettings {
 
     // How long a player stays when no ad disturbs them: lognormal in real seconds.
     struct Session {
-        double median = 420.0;  // "median", seconds
+        double median = 400.0;  // "median", seconds
         double sigma = 0.8;     // "sigma", of the logarithm
     } session;
 
@@ -43,16 +45,16 @@ struct PlayerSettings {
         double appOpen = 0.7;   // "app_open"
         double rewarded = 0.0;  // an ad the player chose
         double halfLife = 180.0;  // "half_life", real seconds
-        double hazard = 0.6;
+        double hazard = 0.15;
     } fatigue;
 
     // Coming back after an app start: min(1, base * exp(-adLoadElasticity * (A - reference))),
     // A being the forced full-screen ads per play-hour so far, recent app starts weighing more
     // (each app start's weight halves with every `halfLifeSessions` app starts after it).
     struct Return {
-        double base = 0.55;
-        double adLoadElasticity = 0.02;     // "ad_load_elasticity", per forced ad per play-hour
-        double referenceAdsPerHour = 20.0;  // "reference_ads_per_hour"
+        double base = 0.27;                 // the chance at the reference load: day-1 retention
+        double adLoadElasticity = 0.0036;   // "ad_load_elasticity", per forced ad per play-hour
+        double referenceAdsPerHour = 50.0;  // "reference_ads_per_hour": today's load, as the agent meets it
         double halfLifeSessions = 3.0;      // "half_life_sessions", app starts
     } returning;  // "return"
 
