@@ -16,8 +16,6 @@ public:
 
     // Real seconds since the app started: the player's clock, ads and pauses included.
     virtual double RealTime() const = 0;
-    // The frame step, in real seconds.
-    virtual double FrameSeconds() const = 0;
     virtual bool AdOnScreen(sdk::FullScreenFormat format) const = 0;
     // The loading cover or the transition curtain is over the game: no tap reaches it.
     virtual bool Covered() const = 0;

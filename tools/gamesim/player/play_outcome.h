@@ -14,7 +14,7 @@ struct PlayOutcome {
     double adSeconds = 0.0;    // real seconds with a full-screen ad on screen
     int forcedAds = 0;         // interstitials and app-open ads shown
     int rewardedShows = 0;     // rewarded ads shown
-    int collapsibleShows = 0;  // collapsible banners shown (the banner network's loads that asked for it and opened)
+    int collapsibleShows = 0;  // collapsible banner impressions (the summary's bottom_collapsible shows)
     EndReason endReason = EndReason::Script;
 };
 

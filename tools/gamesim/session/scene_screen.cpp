@@ -6,8 +6,6 @@ namespace gamesim {
 
 double SceneScreen::RealTime() const { return host_.Engine().GetClock().RealTime(); }
 
-double SceneScreen::FrameSeconds() const { return host_.Engine().FrameInterval(); }
-
 bool SceneScreen::AdOnScreen(sdk::FullScreenFormat format) const { return host_.Mediation().IsOnScreen(format); }
 
 bool SceneScreen::Tap(const std::string& target) {

@@ -15,7 +15,6 @@ public:
     SceneScreen(sim::SessionHost& host, SessionScene& scene, sim::Trace& trace) : host_(host), scene_(scene), trace_(trace) {}
 
     double RealTime() const override;
-    double FrameSeconds() const override;
     bool AdOnScreen(sdk::FullScreenFormat format) const override;
     bool Covered() const override { return scene_.Covered(); }
     bool Shows(const std::string& target) const override { return scene_.Shows(target); }
