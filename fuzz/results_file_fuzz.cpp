@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to `gamesim summary` and `gamesim report` as a study's results file:
 // opening it either refuses it with an error or reads it whole, and the summary and the
-// figures of the study page are made from whatever its rows hold. Nothing may crash.
+// JSON summary are made from whatever its rows hold. Nothing may crash.
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,7 +12,6 @@
 
 #include "gamesim/results/results_file.h"
 #include "gamesim/results/study_summary.h"
-#include "gamesim/report/study_figures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One file a process, written over for each input and removed when the process ends.
@@ -29,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) __builtin_trap();
         return 0;
     }
-    const auto sessions = file->Sessions();
     (void)file->Placements();
+    (void)file->Outcomes();
     (void)file->Devices();
-    (void)file->CommittedDevices();
-    (void)gamesim::results::StudySummary(file->Info(), sessions);
-    (void)gamesim::report::ComputeStudyFigures(file->Info(), sessions);
+    const auto model = gamesim::results::SummariseStudy(*file);
+    (void)gamesim::results::StudySummaryText(model);
+    (void)gamesim::results::StudySummaryJson(model).dump();
     return 0;
 }

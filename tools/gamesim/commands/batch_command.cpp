@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include "gamesim/batch/progress_line.h"
+#include "gamesim/commands/output_file.h"
+#include "gamesim/report/page_html.h"
 #include "gamesim/results/results_file.h"
 #include "gamesim/batch/shard.h"
 #include "gamesim/batch/study.h"
@@ -43,7 +45,9 @@ results::StudyInfo InfoOf(const Study& study, const Shard& shard) {
     info.version = results::ProgramVersion();
     info.seed = static_cast<int64_t>(study.seed);
     info.devices = study.devices;
-    info.sessionsPerDevice = study.sessionsPerDevice;
+    info.sessionsPerDevice = study.sessionsPerDevice.value_or(0);
+    info.horizonDays = study.horizonDays;
+    info.scenarioText = study.scenarioText;
     info.variants = study.VariantNames();
     for (const Variant& variant : study.variants) info.remoteValues[variant.name] = study.ServedRemoteValues(variant);
     info.shardIndex = shard.index;
@@ -89,9 +93,8 @@ std::unique_ptr<results::ResultsFile> OpenOut(const std::string& path, const res
     return nullptr;
 }
 
-void PrintSummary(const results::ResultsFile& file, std::FILE* out) {
-    const std::string text = results::StudySummary(file.Info(), file.Sessions());
-    std::fputs(text.c_str(), out);
+void PrintSummary(const results::StudySummaryModel& model, std::FILE* out) {
+    std::fputs(results::StudySummaryText(model).c_str(), out);
     std::fflush(out);
 }
 
@@ -106,6 +109,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     const Shard& shard = *choice.shard;
     if (options.jobs && *options.jobs < 1) return Refuse(err, "--jobs: expected 1 or more");
     if (std::string error; !report::PicturesCanBeMade(options.htmlPath, error)) return Refuse(err, error);
+    if (std::string error; !CanBeWritten(options.summaryJsonPath, error)) return Refuse(err, error);
     if (!shard.from.empty()) std::fprintf(err, "gamesim: shard %d/%d, from %s\n", shard.index, shard.count, shard.from.c_str());
 
     const std::string outPath = options.outPath.empty() ? DefaultOutPath(options, study, shard) : options.outPath;
@@ -119,13 +123,14 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
         if (shard.Holds(d) && !committed.count(d)) devices.push_back(d);
     }
     const int jobs = options.jobs.value_or(AvailableCores());
-    const long sessionsPerDevice = static_cast<long>(study.sessionsPerDevice) * static_cast<long>(study.variants.size());
     if (!options.quiet) {
-        std::fprintf(err, "gamesim: %zu devices to play (%zu already in %s), %ld sessions each, on %d worker process(es)\n",
-                     devices.size(), committed.size(), outPath.c_str(), sessionsPerDevice,
-                     std::min<int>(jobs, std::max<int>(1, static_cast<int>(devices.size()))));
+        const std::string each =
+            study.horizonDays ? fmt::format("app starts over {} days each, until the player churns", *study.horizonDays)
+                              : fmt::format("{} sessions each", static_cast<long>(*study.sessionsPerDevice) * static_cast<long>(study.variants.size()));
+        std::fprintf(err, "gamesim: %zu devices to play (%zu already in %s), %s, on %d worker process(es)\n", devices.size(),
+                     committed.size(), outPath.c_str(), each.c_str(), std::min<int>(jobs, std::max<int>(1, static_cast<int>(devices.size()))));
     }
-    ProgressLine progress(options.progress && !options.quiet ? err : nullptr, static_cast<long>(devices.size()) * sessionsPerDevice);
+    ProgressLine progress(options.progress && !options.quiet ? err : nullptr, static_cast<long>(devices.size()));
     std::string commitError;
     const PoolRun run = PlayOnWorkers(
         study, devices, jobs,
@@ -138,9 +143,14 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
                      file->CommittedDevices().size(), outPath.c_str());
         return 1;
     }
-    PrintSummary(*file, out);
+    const results::StudySummaryModel model = results::SummariseStudy(*file);
+    PrintSummary(model, out);
     if (!options.quiet) std::fprintf(err, "gamesim: results in %s\n", outPath.c_str());
-    if (!options.htmlPath.empty() && !report::WriteStudyPage(*file, options.htmlPath, error)) return Refuse(err, error);
+    if (!options.htmlPath.empty() && !report::WriteStudyPage(model, options.htmlPath, error)) return Refuse(err, error);
+    if (!options.summaryJsonPath.empty() &&
+        !report::WriteTextFile(options.summaryJsonPath, results::StudySummaryJson(model).dump(2) + "\n", error)) {
+        return Refuse(err, error);
+    }
     return 0;
 }
 
@@ -222,19 +232,24 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
         std::fprintf(err, "gamesim: %s\n", reopenError.c_str());
         return 1;
     }
-    PrintSummary(*merged, out);
+    PrintSummary(results::SummariseStudy(*merged), out);
     return 0;
 }
 
-int RunSummary(const std::string& path, std::FILE* out, std::FILE* err) {
+int RunSummary(const std::string& path, bool json, std::FILE* out, std::FILE* err) {
     std::string error;
     auto file = results::ResultsFile::Open(path, error);
     if (!file) return Refuse(err, error);
-    const size_t done = file->CommittedDevices().size();
-    if (static_cast<int>(done) != file->Info().ShardDevices()) {
-        std::fprintf(out, "(the batch is not finished: %zu of %d devices are in)\n", done, file->Info().ShardDevices());
+    const results::StudySummaryModel model = results::SummariseStudy(*file);
+    if (json) {
+        // The JSON says how many devices are in; the text says it in words.
+        std::fputs((results::StudySummaryJson(model).dump(2) + "\n").c_str(), out);
+        return 0;
     }
-    PrintSummary(*file, out);
+    if (static_cast<int>(model.devicesIn) != file->Info().ShardDevices()) {
+        std::fprintf(out, "(the batch is not finished: %zu of %d devices are in)\n", model.devicesIn, file->Info().ShardDevices());
+    }
+    PrintSummary(model, out);
     return 0;
 }
 

@@ -29,8 +29,9 @@ int ReportStudy(const ReportOptions& options, std::FILE* out, std::FILE* err) {
     std::string error;
     auto file = results::ResultsFile::Open(options.path, error);
     if (!file) return Refuse(err, error);
-    std::fputs(results::StudySummary(file->Info(), file->Sessions()).c_str(), out);
-    if (!options.htmlPath.empty() && !WriteStudyPage(*file, options.htmlPath, error)) return Refuse(err, error);
+    const results::StudySummaryModel model = results::SummariseStudy(*file);
+    std::fputs(results::StudySummaryText(model).c_str(), out);
+    if (!options.htmlPath.empty() && !WriteStudyPage(model, options.htmlPath, error)) return Refuse(err, error);
     return 0;
 }
 

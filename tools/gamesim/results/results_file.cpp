@@ -24,7 +24,8 @@ constexpr const char* kSchema = R"(
 CREATE TABLE study (
   name TEXT NOT NULL, text TEXT NOT NULL, hash TEXT NOT NULL, version TEXT NOT NULL,
   seed INTEGER NOT NULL, devices INTEGER NOT NULL, sessions_per_device INTEGER NOT NULL,
-  variants TEXT NOT NULL, shard_index INTEGER NOT NULL, shard_count INTEGER NOT NULL);
+  variants TEXT NOT NULL, shard_index INTEGER NOT NULL, shard_count INTEGER NOT NULL,
+  scenario_text TEXT NOT NULL, horizon_days REAL);
 CREATE TABLE remote_values (variant TEXT PRIMARY KEY, served TEXT NOT NULL);
 CREATE TABLE devices (device INTEGER PRIMARY KEY);
 CREATE TABLE sessions (
@@ -38,11 +39,17 @@ CREATE TABLE sessions (
   rewarded_requested INTEGER NOT NULL, rewarded_shown INTEGER NOT NULL, rewarded_rewarded INTEGER NOT NULL,
   app_open_attempts INTEGER NOT NULL, app_open_shown INTEGER NOT NULL, banner_impressions INTEGER NOT NULL,
   cover_seconds REAL NOT NULL, check_breaches INTEGER NOT NULL, remote_config_throttled INTEGER NOT NULL,
+  ad_seconds REAL NOT NULL, forced_ads INTEGER NOT NULL, end_reason TEXT NOT NULL, start_day INTEGER NOT NULL,
+  collapsible_shows INTEGER NOT NULL,
   PRIMARY KEY (variant, device, session));
 CREATE TABLE placements (
   variant TEXT NOT NULL, device INTEGER NOT NULL, session INTEGER NOT NULL, format TEXT NOT NULL,
   placement TEXT NOT NULL, requests INTEGER NOT NULL, shows INTEGER NOT NULL, revenue REAL NOT NULL,
   PRIMARY KEY (variant, device, session, format, placement));
+CREATE TABLE device_outcomes (
+  variant TEXT NOT NULL, device INTEGER NOT NULL, draws TEXT NOT NULL, app_starts INTEGER NOT NULL,
+  days_active INTEGER NOT NULL, last_start_day INTEGER NOT NULL, churned INTEGER NOT NULL,
+  PRIMARY KEY (variant, device));
 )";
 
 constexpr const char* kSessionColumns =
@@ -50,8 +57,12 @@ constexpr const char* kSessionColumns =
     " interstitial_requested, interstitial_shown, interstitial_refused_interval, interstitial_refused_unloaded,"
     " interstitial_refused_show_failed, interstitial_refused_removed, rewarded_requested, rewarded_shown,"
     " rewarded_rewarded, app_open_attempts, app_open_shown, banner_impressions, cover_seconds, check_breaches,"
-    " remote_config_throttled";
+    " remote_config_throttled, ad_seconds, forced_ads, end_reason, start_day, collapsible_shows";
 constexpr const char* kPlacementColumns = "variant, device, session, format, placement, requests, shows, revenue";
+constexpr const char* kOutcomeColumns = "variant, device, draws, app_starts, days_active, last_start_day, churned";
+constexpr const char* kStudyColumns =
+    "name, text, hash, version, seed, devices, sessions_per_device, variants, shard_index, shard_count, scenario_text,"
+    " horizon_days";
 
 // A prepared statement that finalises itself.
 class Statement {
@@ -63,6 +74,11 @@ public:
     Statement& Bind(int i, int v) { return Bind(i, static_cast<int64_t>(v)); }
     Statement& Bind(int i, double v) { sqlite3_bind_double(s_, i, v); return *this; }
     Statement& Bind(int i, const std::string& v) { sqlite3_bind_text(s_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
+    Statement& Bind(int i, const std::optional<double>& v) {
+        if (v) return Bind(i, *v);
+        sqlite3_bind_null(s_, i);
+        return *this;
+    }
     bool Step() { return sqlite3_step(s_) == SQLITE_ROW; }
     bool Run() {
         const int rc = sqlite3_step(s_);
@@ -70,6 +86,7 @@ public:
         return rc == SQLITE_DONE;
     }
     int64_t Int(int i) const { return sqlite3_column_int64(s_, i); }
+    bool Null(int i) const { return sqlite3_column_type(s_, i) == SQLITE_NULL; }
     double Real(int i) const { return sqlite3_column_double(s_, i); }
     std::string Text(int i) const {
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
@@ -110,12 +127,22 @@ SessionRow ReadSession(const Statement& s) {
     r.coverSeconds = s.Real(i++);
     r.checkBreaches = static_cast<int>(s.Int(i++));
     r.remoteConfigThrottled = static_cast<int>(s.Int(i++));
+    r.adSeconds = s.Real(i++);
+    r.forcedAds = static_cast<int>(s.Int(i++));
+    r.endReason = s.Text(i++);
+    r.startDay = static_cast<int>(s.Int(i++));
+    r.collapsibleShows = static_cast<int>(s.Int(i++));
     return r;
 }
 
 PlacementRow ReadPlacement(const Statement& s) {
     return {s.Text(0), static_cast<int>(s.Int(1)), static_cast<int>(s.Int(2)), s.Text(3), s.Text(4),
             static_cast<int>(s.Int(5)), static_cast<int>(s.Int(6)), s.Real(7)};
+}
+
+DeviceOutcomeRow ReadOutcome(const Statement& s) {
+    return {s.Text(0), static_cast<int>(s.Int(1)), s.Text(2), static_cast<int>(s.Int(3)), static_cast<int>(s.Int(4)),
+            static_cast<int>(s.Int(5)), static_cast<int>(s.Int(6))};
 }
 
 }  // namespace
@@ -157,9 +184,12 @@ bool ResultsFile::ReadInfo(std::string& error) {
         error = path_ + ": not a results file of gamesim";
         return false;
     }
-    Statement s(db_,
-                "SELECT name, text, hash, version, seed, devices, sessions_per_device, variants, shard_index, shard_count FROM study");
-    if (!s || !s.Step()) {
+    Statement s(db_, fmt::format("SELECT {} FROM study", kStudyColumns));
+    if (!s) {
+        error = path_ + ": a results file of an older gamesim (its tables lack this version's columns); play the study again";
+        return false;
+    }
+    if (!s.Step()) {
         error = path_ + ": not a results file of gamesim (no study in it)";
         return false;
     }
@@ -185,6 +215,8 @@ bool ResultsFile::ReadInfo(std::string& error) {
         auto values = nlohmann::ordered_json::parse(served.Text(1), nullptr, false);
         if (values.is_object()) info_.remoteValues[served.Text(0)] = std::move(values);
     }
+    info_.scenarioText = s.Text(10);
+    info_.horizonDays = s.Null(11) ? std::nullopt : std::optional<double>(s.Real(11));
     return true;
 }
 
@@ -204,10 +236,11 @@ std::unique_ptr<ResultsFile> ResultsFile::Create(const std::string& path, const 
         error = path + ": cannot be created: " + why;
         return nullptr;
     }
-    Statement s(db, "INSERT INTO study VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    Statement s(db, fmt::format("INSERT INTO study ({}) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+                                kStudyColumns));
     s.Bind(1, info.name).Bind(2, info.text).Bind(3, info.hash).Bind(4, info.version).Bind(5, info.seed);
     s.Bind(6, info.devices).Bind(7, info.sessionsPerDevice).Bind(8, nlohmann::json(info.variants).dump());
-    s.Bind(9, info.shardIndex).Bind(10, info.shardCount);
+    s.Bind(9, info.shardIndex).Bind(10, info.shardCount).Bind(11, info.scenarioText).Bind(12, info.horizonDays);
     bool ok = s.Run();
     Statement served(db, "INSERT INTO remote_values VALUES (?1, ?2)");
     for (const auto& [variant, values] : info.remoteValues) {
@@ -239,7 +272,8 @@ bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::str
     for (const DeviceRows* each : devices) {
         const DeviceRows& rows = *each;
         Statement session(db_, fmt::format("INSERT INTO sessions ({}) VALUES ({})", kSessionColumns,
-                                           "?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24"));
+                                           "?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24,"
+                                           "?25,?26,?27,?28,?29"));
         for (const SessionRow& r : rows.sessions) {
             int i = 1;
             auto bind = [&](auto value) { session.Bind(i++, value); };
@@ -251,6 +285,7 @@ bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::str
                 bind(v);
             }
             bind(r.coverSeconds), bind(r.checkBreaches), bind(r.remoteConfigThrottled);
+            bind(r.adSeconds), bind(r.forcedAds), bind(r.endReason), bind(r.startDay), bind(r.collapsibleShows);
             ok = ok && session.Run();
         }
         Statement placement(db_, fmt::format("INSERT INTO placements ({}) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)", kPlacementColumns));
@@ -258,6 +293,12 @@ bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::str
             placement.Bind(1, p.variant).Bind(2, p.device).Bind(3, p.session).Bind(4, p.format).Bind(5, p.placement);
             placement.Bind(6, p.requests).Bind(7, p.shows).Bind(8, p.revenue);
             ok = ok && placement.Run();
+        }
+        Statement outcome(db_, fmt::format("INSERT INTO device_outcomes ({}) VALUES (?1,?2,?3,?4,?5,?6,?7)", kOutcomeColumns));
+        for (const DeviceOutcomeRow& o : rows.outcomes) {
+            outcome.Bind(1, o.variant).Bind(2, o.device).Bind(3, o.draws).Bind(4, o.appStarts).Bind(5, o.daysActive);
+            outcome.Bind(6, o.lastStartDay).Bind(7, o.churned);
+            ok = ok && outcome.Run();
         }
         Statement device(db_, "INSERT INTO devices (device) VALUES (?1)");
         ok = ok && device.Bind(1, rows.device).Run();
@@ -293,6 +334,30 @@ std::vector<PlacementRow> ResultsFile::Placements() const {
     return rows;
 }
 
+std::optional<DeviceRows> ResultsFile::Device(int device) const {
+    Statement committed(db_, "SELECT device FROM devices WHERE device = ?1");
+    if (!committed || !committed.Bind(1, device).Step()) return std::nullopt;
+    DeviceRows rows;
+    rows.device = device;
+    Statement s(db_, fmt::format("SELECT {} FROM sessions WHERE device = ?1 ORDER BY rowid", kSessionColumns));
+    s.Bind(1, device);
+    while (s && s.Step()) rows.sessions.push_back(ReadSession(s));
+    Statement p(db_, fmt::format("SELECT {} FROM placements WHERE device = ?1 ORDER BY rowid", kPlacementColumns));
+    p.Bind(1, device);
+    while (p && p.Step()) rows.placements.push_back(ReadPlacement(p));
+    Statement o(db_, fmt::format("SELECT {} FROM device_outcomes WHERE device = ?1 ORDER BY rowid", kOutcomeColumns));
+    o.Bind(1, device);
+    while (o && o.Step()) rows.outcomes.push_back(ReadOutcome(o));
+    return rows;
+}
+
+std::vector<DeviceOutcomeRow> ResultsFile::Outcomes() const {
+    std::vector<DeviceOutcomeRow> rows;
+    Statement s(db_, fmt::format("SELECT {} FROM device_outcomes ORDER BY rowid", kOutcomeColumns));
+    while (s && s.Step()) rows.push_back(ReadOutcome(s));
+    return rows;
+}
+
 std::vector<DeviceRows> ResultsFile::Devices() const {
     std::map<int, DeviceRows> byDevice;
     for (int d : CommittedDevices()) byDevice[d].device = d;
@@ -301,6 +366,9 @@ std::vector<DeviceRows> ResultsFile::Devices() const {
     }
     for (auto& p : Placements()) {
         if (auto it = byDevice.find(p.device); it != byDevice.end()) it->second.placements.push_back(std::move(p));
+    }
+    for (auto& o : Outcomes()) {
+        if (auto it = byDevice.find(o.device); it != byDevice.end()) it->second.outcomes.push_back(std::move(o));
     }
     std::vector<DeviceRows> devices;
     for (auto& [d, rows] : byDevice) devices.push_back(std::move(rows));
