@@ -3,9 +3,11 @@
 // (the agent) that taps what the game shows, leaves when its quit hazard says so and comes
 // back, or not, between app starts. Every number here is a prior (README, "Player model", has
 // each one's source), uncalibrated until the game's own data replace it; this is the one place
-// the defaults are written, and a study may draw each field by its path. Chosen together so
-// that, with today's settings, the observed median session is about 5.7 minutes and one more
-// forced ad per play-hour costs about 2 % of play per install in all.
+// the defaults are written, and a study may draw each field by its path. Chosen together, and
+// measured over a study's device loop (scenarios/studies/player_defaults.json): with today's
+// settings the observed median session is about 5.5 minutes, day-1 retention about 29 % and
+// day-7 about 5 % (with the studies' spread of return.base), and one more forced ad per
+// play-hour costs about 2 % of play per install in all.
 
 namespace sim {
 
@@ -52,9 +54,14 @@ struct PlayerSettings {
     // A being the forced full-screen ads per play-hour so far, recent app starts weighing more
     // (each app start's weight halves with every `halfLifeSessions` app starts after it).
     struct Return {
-        double base = 0.27;                 // the chance at the reference load: day-1 retention
+        // The chance of coming back at the reference load: the mean of the spread the shipped
+        // studies draw, beta(2.9, 2.1); players differ, and one value for all cannot give both
+        // day-1 and day-7 retention.
+        double base = 0.58;
         double adLoadElasticity = 0.0036;   // "ad_load_elasticity", per forced ad per play-hour
-        double referenceAdsPerHour = 50.0;  // "reference_ads_per_hour": today's load, as the agent meets it
+        // Today's load as the agent meets it in the studies' population (whose fills are drawn
+        // below 1), so `base` is the chance at today's load.
+        double referenceAdsPerHour = 43.0;  // "reference_ads_per_hour"
         double halfLifeSessions = 3.0;      // "half_life_sessions", app starts
     } returning;  // "return"
 
