@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the readers of a study's results file, as `gamesim summary`,
 // `gamesim report`, `gamesim merge` and `gamesim batch --resume` read it: opening it either
 // refuses it with an error or reads it whole, and the summary and the figures of the study page
-// are made from whatever its rows hold. A merge of it writes a file with exactly its rows or
+// (text and JSON) are made from whatever its rows hold. A merge of it writes a file with exactly its rows or
 // none; a resume that refuses it leaves it as it was. Nothing may crash.
 #include <unistd.h>
 
@@ -14,7 +14,6 @@
 #include <string>
 
 #include "gamesim/commands/batch_command.h"
-#include "gamesim/report/study_figures.h"
 #include "gamesim/results/results_file.h"
 #include "gamesim/results/study_summary.h"
 
@@ -65,12 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!file) {
             if (error.empty()) __builtin_trap();
         } else {
-            const auto sessions = file->Sessions(error);
             (void)file->Placements(error);
+            (void)file->Outcomes(error);
             (void)file->Devices(error);
-            if (sessions) {
-                (void)gamesim::results::StudySummary(file->Info(), *sessions);
-                (void)gamesim::report::ComputeStudyFigures(file->Info(), *sessions);
+            if (const auto model = gamesim::results::SummariseStudy(*file, error)) {
+                (void)gamesim::results::StudySummaryText(*model);
+                (void)gamesim::results::StudySummaryJson(*model).dump();
             }
         }
     }

@@ -12,6 +12,7 @@
 
 #include "gamesim/commands/batch_command.h"
 #include "gamesim/commands/option_checks.h"
+#include "gamesim/commands/replay_command.h"
 #include "gamesim/commands/report_command.h"
 #include "gamesim/commands/run_command.h"
 #include "gamesim/commands/tune_command.h"
@@ -63,6 +64,7 @@ int Main(int argc, char** argv) {
     batch->add_flag("--force", study.force, "replace the results of this study that the file holds");
     batch->add_flag("--quiet", study.quiet, "print only the summary");
     batch->add_option("--html", study.htmlPath, "write the study page to this file (HTML, opens from disk)");
+    batch->add_option("--summary-json", study.summaryJsonPath, "write the summary to this file as JSON");
     std::string mergeOut;
     std::vector<std::string> mergeShards;
     bool mergeForce = false;
@@ -73,6 +75,18 @@ int Main(int argc, char** argv) {
     std::string summaryPath;
     auto* summary = app.add_subcommand("summary", "print the summary of a results file");
     summary->add_option("results", summaryPath, "results file")->required();
+    bool summaryJson = false;
+    summary->add_flag("--json", summaryJson, "print the summary as JSON");
+    gamesim::ReplayOptions replayOptions;
+    auto* replay = app.add_subcommand("replay", "play one device of a study again, as the batch played it, and compare its rows");
+    replay->add_option("results", replayOptions.resultsPath, "results file")->required();
+    replay->add_option("--device", replayOptions.device, "the device's index")->required()->check(CLI::NonNegativeNumber);
+    replay->add_option("--variant", replayOptions.variant, "the variant to play it under")->required();
+    replay->add_option("--session", replayOptions.session, "the app start (1 for the first) to print and write out")
+        ->check(CLI::PositiveNumber);
+    replay->add_option("--trace", replayOptions.tracePath, "write that app start's trace to this file (JSON Lines)");
+    replay->add_option("--html", replayOptions.htmlPath, "write that app start's session page to this file (HTML)");
+    replay->add_option("--summary-json", replayOptions.summaryJsonPath, "write that app start's summary to this file as JSON");
     gamesim::report::ReportOptions reportOptions;
     auto* report = app.add_subcommand("report", "read back a session's trace or a study's results file: its summary and pictures");
     report->add_option("file", reportOptions.path, "a trace (JSON Lines, from run --trace) or a results file (from batch)")->required();
@@ -100,7 +114,8 @@ int Main(int argc, char** argv) {
         return gamesim::batch::RunBatch(study, stdout, stderr);
     }
     if (*merge) return gamesim::batch::RunMerge(mergeOut, mergeShards, mergeForce, stdout, stderr);
-    if (*summary) return gamesim::batch::RunSummary(summaryPath, stdout, stderr);
+    if (*summary) return gamesim::batch::RunSummary(summaryPath, summaryJson, stdout, stderr);
+    if (*replay) return gamesim::RunReplay(replayOptions, stdout, stderr);
     options.colour = isatty(fileno(stdout)) != 0;
     return gamesim::RunSession(options, stdout, stderr);
 }

@@ -206,6 +206,54 @@ void ReadBanner(Fields& top, SimBannerPolicy& b) {
     f.Done();
 }
 
+void ReadPlayer(Fields& top, PlayerSettings& p) {
+    const Json* v = top.Find("player");
+    if (!v) return;
+    Fields f(*v, "player");
+    f.Choice<PlayerSettings::Model>("model", p.model,
+                                    {{"script", PlayerSettings::Model::Script}, {"agent", PlayerSettings::Model::Agent}});
+    if (const Json* s = f.Find("session")) {
+        Fields session(*s, "player.session");
+        session.Number("median", p.session.median, 0.001, kLong);
+        session.Number("sigma", p.session.sigma, 0.001, 10.0);
+        session.Done();
+    }
+    if (const Json* a = f.Find("activity")) {
+        Fields activity(*a, "player.activity");
+        activity.Number("mean_gap", p.activity.meanGap, 0.0, kLong);
+        activity.Number("tap_gap", p.activity.tapGap, 0.0, kLong);
+        if (const Json* w = activity.Find("weights")) {
+            Fields weights(*w, "player.activity.weights");
+            auto& ws = p.activity.weights;
+            for (auto [name, weight] : {std::pair{"play", &ws.play}, {"inventory", &ws.inventory}, {"upgrades", &ws.upgrades},
+                                        {"store", &ws.store}, {"skins", &ws.skins}, {"chest", &ws.chest}, {"pause", &ws.pause}}) {
+                weights.Number(name, *weight, 0.0, 1e6);
+            }
+            weights.Done();
+        }
+        activity.Done();
+    }
+    f.Number("rewarded_propensity", p.rewardedPropensity, 0.0, 1.0);
+    if (const Json* s = f.Find("fatigue")) {
+        Fields fatigue(*s, "player.fatigue");
+        fatigue.Number("interstitial", p.fatigue.interstitial, 0.0, 100.0);
+        fatigue.Number("app_open", p.fatigue.appOpen, 0.0, 100.0);
+        fatigue.Number("rewarded", p.fatigue.rewarded, 0.0, 100.0);
+        fatigue.Number("half_life", p.fatigue.halfLife, 0.001, kLong);
+        fatigue.Number("hazard", p.fatigue.hazard, 0.0, 100.0);
+        fatigue.Done();
+    }
+    if (const Json* r = f.Find("return")) {
+        Fields comeBack(*r, "player.return");
+        comeBack.Number("base", p.returning.base, 0.0, 1.0);
+        comeBack.Number("ad_load_elasticity", p.returning.adLoadElasticity, 0.0, 10.0);
+        comeBack.Number("reference_ads_per_hour", p.returning.referenceAdsPerHour, 0.0, 3600.0);
+        comeBack.Number("half_life_sessions", p.returning.halfLifeSessions, 0.0, 1e6);
+        comeBack.Done();
+    }
+    f.Done();
+}
+
 ScenarioAction ReadAction(const Json& v, const std::string& path) {
     Fields f(v, path);
     ScenarioAction a;
@@ -314,6 +362,7 @@ Scenario Read(const Json& json, Scenario s = {}) {
     }
     ReadMediation(top, s.mediation, s.mediationSdkKey);
     ReadBanner(top, s.banner);
+    ReadPlayer(top, s.player);
     if (const Json* v = top.Find("actions")) {
         if (!v->is_array()) throw Fault{"actions", "expected a list of actions"};
         for (size_t i = 0; i < v->size(); ++i) s.actions.push_back(ReadAction((*v)[i], fmt::format("actions[{}]", i)));

@@ -16,6 +16,7 @@
 #include "sim/analytics/sim_remote_config_sdk.h"
 #include "sim/banner_network/sim_banner_network_sdk.h"
 #include "sim/mediation/sim_mediation_sdk.h"
+#include "sim/scenario/player_settings.h"
 
 namespace sim {
 
@@ -86,6 +87,10 @@ struct Scenario {
 
     // In the order they happen.
     std::vector<ScenarioAction> actions;
+
+    // Who plays: the actions above (the script), or an agent, which plays the actions that are
+    // not a player's (internet, pause, time scale, remove_ads) and makes its own taps.
+    PlayerSettings player;
 
     // The device's UTC clock when the app starts (not read from a file: a study sets it, so
     // that consecutive app starts lie hours apart). None: the engine's default start.

@@ -162,11 +162,13 @@ void SessionHost::Perform(const ScenarioAction& action, const GameAction& gameAc
     }
 }
 
-void SessionHost::Run(const GameAction& gameAction, const FrameHook& afterFrame, const CoverQuery& covered) {
+void SessionHost::Run(const GameAction& gameAction, const FrameHook& afterFrame, const CoverQuery& covered,
+                      const PlayerTurn& playerTurn) {
     std::vector<bool>& done = actionsRun_;
     done.assign(scenario_.actions.size(), false);
     const auto& clock = engine_->GetClock();
     while (!quit_ && clock.RealTime() + 1e-9 < scenario_.duration) {
+        if (playerTurn && !playerTurn()) break;
         bool tapped = false;
         for (size_t i = 0; i < scenario_.actions.size() && !quit_; ++i) {
             if (done[i] || !IsDue(scenario_.actions[i])) continue;

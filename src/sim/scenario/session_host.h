@@ -49,13 +49,17 @@ public:
     using FrameHook = std::function<void()>;
     // True while something covers the game's interface (a loading cover, a curtain).
     using CoverQuery = std::function<bool()>;
+    // The player's own turn at the start of every frame, before the due actions; false when
+    // the player leaves, which ends the session as running out of time does.
+    using PlayerTurn = std::function<bool()>;
 
     // Plays the session: frames at the target frame rate (60 when none is set) until the
     // duration has passed in real time or the app quits. Actions run when their time has
     // come, in file order. A tap waits while a full-screen ad or `covered` covers the screen,
     // and a player taps at most once a frame. A session that runs out of time ends as a
     // player leaves: the app goes to the background.
-    void Run(const GameAction& gameAction, const FrameHook& afterFrame = {}, const CoverQuery& covered = {});
+    void Run(const GameAction& gameAction, const FrameHook& afterFrame = {}, const CoverQuery& covered = {},
+             const PlayerTurn& playerTurn = {});
 
     bool Quitted() const { return quit_; }
     // After Run: whether each of the scenario's actions was carried out, in file order.

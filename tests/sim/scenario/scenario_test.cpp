@@ -77,6 +77,87 @@ TEST(ScenarioTest, AWrongFieldIsNamedWithTheFile) {
     }
 }
 
+TEST(ScenarioTest, ThePlayerIsTheScriptUnlessTheScenarioAsksForAnAgent) {
+    const auto plain = ParseScenario("{}", "plain.json");
+    ASSERT_TRUE(plain) << plain.error;
+    EXPECT_FALSE(plain.scenario->player.IsAgent());
+
+    const auto load = ParseScenario(R"({"player": {
+        "model": "agent", "session": {"median": 300, "sigma": 0.5},
+        "activity": {"mean_gap": 10, "tap_gap": 1.5,
+                     "weights": {"play": 1, "inventory": 0, "upgrades": 3, "store": 0, "skins": 2, "chest": 0.5, "pause": 0}},
+        "rewarded_propensity": 0.6,
+        "fatigue": {"interstitial": 2, "app_open": 1, "rewarded": 0.1, "half_life": 60, "hazard": 0.3},
+        "return": {"base": 0.4, "ad_load_elasticity": 0.05, "reference_ads_per_hour": 12, "half_life_sessions": 2}}})",
+                                    "agent.json");
+    ASSERT_TRUE(load) << load.error;
+    const sim::PlayerSettings& p = load.scenario->player;
+    EXPECT_TRUE(p.IsAgent());
+    EXPECT_EQ(p.session.median, 300.0);
+    EXPECT_EQ(p.session.sigma, 0.5);
+    EXPECT_EQ(p.activity.meanGap, 10.0);
+    EXPECT_EQ(p.activity.tapGap, 1.5);
+    EXPECT_EQ(p.activity.weights.upgrades, 3.0);
+    EXPECT_EQ(p.activity.weights.chest, 0.5);
+    EXPECT_EQ(p.rewardedPropensity, 0.6);
+    EXPECT_EQ(p.fatigue.interstitial, 2.0);
+    EXPECT_EQ(p.fatigue.appOpen, 1.0);
+    EXPECT_EQ(p.fatigue.rewarded, 0.1);
+    EXPECT_EQ(p.fatigue.halfLife, 60.0);
+    EXPECT_EQ(p.fatigue.hazard, 0.3);
+    EXPECT_EQ(p.returning.base, 0.4);
+    EXPECT_EQ(p.returning.adLoadElasticity, 0.05);
+    EXPECT_EQ(p.returning.referenceAdsPerHour, 12.0);
+    EXPECT_EQ(p.returning.halfLifeSessions, 2.0);
+}
+
+TEST(ScenarioTest, AStudyDrawsOnePlayerFieldAndKeepsTheRest) {
+    sim::Scenario base;
+    base.player.model = sim::PlayerSettings::Model::Agent;
+    base.player.fatigue.hazard = 0.9;
+    const auto drawn = sim::ApplyScenarioFields(
+        base, nlohmann::json::parse(R"({"player": {"return": {"base": 0.31}, "rewarded_propensity": 0.2}})"), "study.json");
+    ASSERT_TRUE(drawn) << drawn.error;
+    EXPECT_EQ(drawn.scenario->player.returning.base, 0.31);
+    EXPECT_EQ(drawn.scenario->player.rewardedPropensity, 0.2);
+    EXPECT_TRUE(drawn.scenario->player.IsAgent());
+    EXPECT_EQ(drawn.scenario->player.fatigue.hazard, 0.9);
+    EXPECT_EQ(drawn.scenario->player.returning.adLoadElasticity, sim::PlayerSettings{}.returning.adLoadElasticity);
+
+    const auto wrong = sim::ApplyScenarioFields(base, nlohmann::json::parse(R"({"player": {"return": {"base": 1.5}}})"),
+                                                "study.json: population (device 3)");
+    EXPECT_EQ(wrong.error, "study.json: population (device 3): player.return.base: expected a number from 0 to 1, got 1.5");
+}
+
+TEST(ScenarioTest, AWrongPlayerFieldIsNamedWithTheFile) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"player": {"model": "bot"}})", "bad.json: player.model: expected one of script, agent, got \"bot\""},
+        {R"({"player": {"mood": 1}})", "bad.json: player.mood: unknown field"},
+        {R"({"player": {"session": {"median": 0}}})", "bad.json: player.session.median: expected a number from 0.001 to 10000000, got 0"},
+        {R"({"player": {"session": {"sigma": -1}}})", "bad.json: player.session.sigma: expected a number from 0.001 to 10, got -1"},
+        {R"({"player": {"activity": {"mean_gap": "often"}}})", "bad.json: player.activity.mean_gap: expected a number"},
+        {R"({"player": {"activity": {"weights": {"fishing": 1}}}})", "bad.json: player.activity.weights.fishing: unknown field"},
+        {R"({"player": {"activity": {"weights": {"chest": -1}}}})",
+         "bad.json: player.activity.weights.chest: expected a number from 0 to 1000000, got -1"},
+        {R"({"player": {"rewarded_propensity": 1.2}})", "bad.json: player.rewarded_propensity: expected a number from 0 to 1, got 1.2"},
+        // A negative weight or hazard would let an ad lengthen a session.
+        {R"({"player": {"fatigue": {"interstitial": -0.5}}})",
+         "bad.json: player.fatigue.interstitial: expected a number from 0 to 100, got -0.5"},
+        {R"({"player": {"fatigue": {"hazard": -1}}})", "bad.json: player.fatigue.hazard: expected a number from 0 to 100, got -1"},
+        {R"({"player": {"fatigue": {"half_life": 0}}})",
+         "bad.json: player.fatigue.half_life: expected a number from 0.001 to 10000000, got 0"},
+        {R"({"player": {"return": {"ad_load_elasticity": -0.02}}})",
+         "bad.json: player.return.ad_load_elasticity: expected a number from 0 to 10, got -0.02"},
+        {R"({"player": {"return": {"reference_ads_per_hour": true}}})", "bad.json: player.return.reference_ads_per_hour: expected a number"},
+        {R"({"player": []})", "bad.json: player: expected an object"},
+    };
+    for (const auto& [text, error] : cases) {
+        const auto load = ParseScenario(text, "bad.json");
+        EXPECT_FALSE(load) << text;
+        EXPECT_EQ(load.error, error) << text;
+    }
+}
+
 TEST(ScenarioTest, TextThatIsNotJsonSaysWhere) {
     for (const char* text : {"{\"seed\": ", "5e7010", "{\"duration\": 1e999}"}) {
         const auto load = ParseScenario(text, "broken.json");

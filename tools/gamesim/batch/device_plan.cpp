@@ -30,9 +30,22 @@ uint64_t SessionSeed(uint64_t studySeed, int device, int session) {
 }
 
 DevicePlan PlanDevice(const Study& study, int device) {
+    nlohmann::ordered_json draws = nlohmann::ordered_json::object();
+    for (const auto& field : study.deviceFields) {
+        DrawRandom random = Stream(study, device, field.path);
+        draws[field.path] = field.distribution.Draw(random);
+    }
+    return PlanDevice(study, device, draws);
+}
+
+DevicePlan PlanDevice(const Study& study, int device, const nlohmann::json& draws) {
     DevicePlan plan;
     nlohmann::json fields = nlohmann::json::object();
     for (const auto& field : study.deviceFields) {
+        if (!draws.contains(field.path)) {
+            plan.error = fmt::format("{}: device {}: no draw of population.{}", study.source, device, field.path);
+            return plan;
+        }
         // "banner.fill" -> {"banner": {"fill": ...}}, one name a step: a '/' or '~' in a name is
         // part of it (the study reader has made sure no field lies inside another).
         nlohmann::json* at = &fields;
@@ -42,8 +55,8 @@ DevicePlan PlanDevice(const Study& study, int device) {
             if (dot == std::string::npos) break;
             start = dot + 1;
         }
-        DrawRandom random = Stream(study, device, field.path);
-        *at = field.distribution.Draw(random);
+        *at = draws[field.path];
+        plan.draws[field.path] = draws[field.path];
     }
     const std::string where = fmt::format("{}: population (device {})", study.source, device);
     sim::ScenarioLoad deviceScenario = sim::ApplyScenarioFields(study.base, fields, where);
@@ -51,30 +64,30 @@ DevicePlan PlanDevice(const Study& study, int device) {
         plan.error = deviceScenario.error;
         return plan;
     }
-    for (int session = 1; session <= study.sessionsPerDevice; ++session) {
-        nlohmann::json sessionFields = nlohmann::json::object();
-        if (study.duration) sessionFields["duration"] = DrawNumber(*study.duration, Stream(study, device, "duration", session));
-        if (study.internetOfflineShare) {
-            const bool offline = Stream(study, device, "internet_offline_share", session).Uniform() < *study.internetOfflineShare;
-            sessionFields["device"]["internet"] = !offline;
-        }
-        sim::ScenarioLoad load = sim::ApplyScenarioFields(*deviceScenario.scenario, sessionFields,
-                                                          fmt::format("{}, app start {}", where, session));
-        if (!load) {
-            plan.error = load.error;
-            return plan;
-        }
-        SessionPlan s{std::move(*load.scenario), 0.0};
-        s.scenario.seed = SessionSeed(study.seed, device, session);
-        s.scenario.mediation.seed = s.scenario.seed;
-        if (session > 1) {
-            s.hoursBefore = study.hoursBetweenSessions
-                                ? std::max(0.0, DrawNumber(*study.hoursBetweenSessions, Stream(study, device, "hours_between_sessions", session)))
-                                : kDefaultHoursBetweenSessions;
-        }
-        plan.sessions.push_back(std::move(s));
-    }
+    plan.scenario = std::move(*deviceScenario.scenario);
     return plan;
+}
+
+SessionPlan PlanSession(const Study& study, const DevicePlan& plan, int device, int session) {
+    SessionPlan s{plan.scenario, 0.0};
+    if (study.duration) {
+        const double drawn = DrawNumber(*study.duration, Stream(study, device, "duration", session));
+        s.scenario.duration = std::clamp(drawn, 0.0, sim::kScenarioLongestSeconds);
+    } else if (s.scenario.player.IsAgent()) {
+        // An agent leaves when it has had enough: no cap unless the study draws one.
+        s.scenario.duration = sim::kScenarioLongestSeconds;
+    }
+    if (study.internetOfflineShare) {
+        s.scenario.device.internet = !(Stream(study, device, "internet_offline_share", session).Uniform() < *study.internetOfflineShare);
+    }
+    s.scenario.seed = SessionSeed(study.seed, device, session);
+    s.scenario.mediation.seed = s.scenario.seed;
+    if (session > 1) {
+        s.hoursBefore = study.hoursBetweenSessions
+                            ? std::max(0.0, DrawNumber(*study.hoursBetweenSessions, Stream(study, device, "hours_between_sessions", session)))
+                            : kDefaultHoursBetweenSessions;
+    }
+    return s;
 }
 
 }  // namespace gamesim::batch

@@ -17,7 +17,8 @@ std::string Duration(double seconds) {
 }  // namespace
 
 void ProgressLine::Add(long sessions) {
-    done_ += sessions;
+    ++done_;
+    sessions_ += sessions;
     if (!out_) return;
     const auto now = Clock::now();
     if (done_ < total_ && now - last_ < std::chrono::milliseconds(200)) return;
@@ -27,9 +28,10 @@ void ProgressLine::Add(long sessions) {
 
 void ProgressLine::Print() {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0.0;
-    const std::string left = rate > 0 ? Duration(static_cast<double>(total_ - done_) / rate) + " left" : "";
-    std::fprintf(out_, "\r\x1b[K%ld/%ld sessions  %.1f/s  %s", done_, total_, rate, left.c_str());
+    const double rate = seconds > 0 ? static_cast<double>(sessions_) / seconds : 0.0;
+    const double devicesPerSecond = seconds > 0 ? static_cast<double>(done_) / seconds : 0.0;
+    const std::string left = devicesPerSecond > 0 ? Duration(static_cast<double>(total_ - done_) / devicesPerSecond) + " left" : "";
+    std::fprintf(out_, "\r\x1b[K%ld/%ld devices  %ld sessions  %.1f/s  %s", done_, total_, sessions_, rate, left.c_str());
     std::fflush(out_);
     printed_ = true;
 }

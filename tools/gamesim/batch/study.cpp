@@ -142,6 +142,27 @@ void CheckNumeric(const Distribution& d, const std::string& field) {
     }
 }
 
+// A session's length is drawn for every app start, and a device may play many: a
+// distribution that can draw a length below 0 is refused as it is written, and one above the
+// longest session is held there.
+void CheckSessionLength(const Distribution& d, const std::string& field) {
+    using Kind = Distribution::Kind;
+    bool below = false;
+    switch (d.kind) {
+        case Kind::Constant: below = d.constant.get<double>() < 0; break;
+        case Kind::Choice:
+            for (const auto& v : d.values) below = below || v.get<double>() < 0;
+            break;
+        case Kind::Uniform: below = d.a < 0; break;
+        case Kind::Normal: below = d.b > 0 || d.a < 0; break;
+        case Kind::Lognormal:
+        case Kind::Exponential:
+        case Kind::Beta: break;
+    }
+    if (below && d.min && *d.min >= 0) below = false;
+    if (below || (d.max && *d.max < 0)) throw Fault{field, "can draw a length below 0 seconds: give \"min\" (0 or more)"};
+}
+
 Variant ReadVariant(const Json& v, const std::string& field) {
     if (!v.is_object()) throw Fault{field, "expected an object"};
     OnlyKnown(v, field, {"name", "remote_config"});
@@ -169,9 +190,10 @@ void KeepCommon(const std::map<std::string, std::string>& served, bool first,
     }
 }
 
-Study Read(const Json& json, const std::string& source, const std::string& baseDir, std::string& scenarioText) {
+Study Read(const Json& json, const std::string& source, const std::string& baseDir, std::string& scenarioText,
+           bool scenarioTextGiven) {
     if (!json.is_object()) throw Fault{"(top level)", "expected an object"};
-    OnlyKnown(json, "", {"name", "seed", "devices", "sessions_per_device", "scenario", "population", "variants"});
+    OnlyKnown(json, "", {"name", "seed", "devices", "sessions_per_device", "horizon_days", "scenario", "population", "variants"});
     Study s;
     if (!json.contains("name")) throw Fault{"name", "missing"};
     s.name = Text(json["name"], "name");
@@ -181,7 +203,14 @@ Study Read(const Json& json, const std::string& source, const std::string& baseD
     }
     if (!json.contains("devices")) throw Fault{"devices", "missing"};
     s.devices = Whole(json["devices"], "devices", 1, 10000000);
-    if (json.contains("sessions_per_device")) s.sessionsPerDevice = Whole(json["sessions_per_device"], "sessions_per_device", 1, 1000);
+    if (json.contains("horizon_days")) {
+        s.horizonDays = Number(json["horizon_days"], "horizon_days", 0.0, 3650.0);
+        if (*s.horizonDays <= 0.0) throw Fault{"horizon_days", "expected more than 0 days"};
+        s.sessionsPerDevice.reset();  // with a horizon, no limit unless one is given
+    }
+    if (json.contains("sessions_per_device")) {
+        s.sessionsPerDevice = Whole(json["sessions_per_device"], "sessions_per_device", 1, s.horizonDays ? 100000 : 1000);
+    }
 
     s.base = sim::DefaultScenario();
     if (json.contains("scenario")) {
@@ -190,9 +219,11 @@ Study Read(const Json& json, const std::string& source, const std::string& baseD
         bool inline_ = false;
         if (sc.is_string()) {
             const std::string path = (std::filesystem::path(baseDir) / sc.get<std::string>()).lexically_normal().string();
-            sim::InputFile file = sim::ReadInputFile(path, "scenario file");
-            if (!file) throw Fault{"scenario", file.error};
-            scenarioText = std::move(*file.text);
+            if (!scenarioTextGiven) {
+                sim::InputFile file = sim::ReadInputFile(path, "scenario file");
+                if (!file) throw Fault{"scenario", file.error};
+                scenarioText = std::move(*file.text);
+            }
             load = sim::ParseScenario(scenarioText, path);
         } else if (sc.is_object()) {
             load = sim::ApplyScenarioFields(sim::Scenario{}, sc, source + ": scenario");
@@ -217,6 +248,7 @@ Study Read(const Json& json, const std::string& source, const std::string& baseD
             Distribution d = ReadDistribution(value, field);
             if (key == "duration" || key == "hours_between_sessions") {
                 CheckNumeric(d, field);
+                if (key == "duration") CheckSessionLength(d, field);
                 (key == "duration" ? s.duration : s.hoursBetweenSessions) = std::move(d);
                 continue;
             }
@@ -309,7 +341,8 @@ nlohmann::json Distribution::Draw(DrawRandom& random) const {
     return x;
 }
 
-StudyLoad ParseStudy(const std::string& text, const std::string& source, const std::string& baseDir) {
+StudyLoad ParseStudy(const std::string& text, const std::string& source, const std::string& baseDir,
+                     const std::optional<std::string>& givenScenarioText) {
     StudyLoad load;
     const Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded()) {
@@ -317,11 +350,12 @@ StudyLoad ParseStudy(const std::string& text, const std::string& source, const s
         load.error = source + ": not valid JSON: " + sim::JsonSyntaxError(text);
         return load;
     }
-    std::string scenarioText;
+    std::string scenarioText = givenScenarioText.value_or("");
     try {
-        Study study = Read(json, source, baseDir, scenarioText);
+        Study study = Read(json, source, baseDir, scenarioText, givenScenarioText.has_value());
         study.source = source;
         study.text = text;
+        study.scenarioText = scenarioText;
         study.hash = fmt::format("{:016x}", MixBits(HashText(text), HashText(scenarioText)));
         // Every device's draws, checked as scenario fields before anything runs.
         for (int device = 0; device < study.devices; ++device) {
@@ -331,7 +365,7 @@ StudyLoad ParseStudy(const std::string& text, const std::string& source, const s
                 return load;
             }
             // Every app start of a device has the device's server values.
-            KeepCommon(plan.sessions.front().scenario.remoteConfig.values, device == 0, study.scenarioRemoteValues);
+            KeepCommon(plan.scenario.remoteConfig.values, device == 0, study.scenarioRemoteValues);
         }
         load.study = std::move(study);
     } catch (const Fault& fault) {

@@ -1,8 +1,9 @@
 #pragma once
-// A study: what-if questions over a population of devices. Each device plays a number of
-// consecutive app starts of a base scenario, with fields of the scenario drawn per device
-// from the study's seed and the device's index, once under every variant (the remote
-// configuration values the service hands out), with the same draws in every variant.
+// A study: what-if questions over a population of devices. Each device plays consecutive app
+// starts of a base scenario, with fields of the scenario drawn per device from the study's
+// seed and the device's index, once under every variant (the remote configuration values the
+// service hands out), with the same draws in every variant. It plays a fixed number of app
+// starts, or, over a horizon of days, app starts until its player churns or the horizon ends.
 
 #include <cstdint>
 #include <map>
@@ -47,10 +48,14 @@ struct Study {
     std::string name;
     uint64_t seed = 1;
     int devices = 1;
-    int sessionsPerDevice = 1;
+    // The most app starts a device plays under a variant; none: no limit (only with a horizon).
+    std::optional<int> sessionsPerDevice = 1;
+    // Days from a device's first app start within which it plays; none: no horizon.
+    std::optional<double> horizonDays;
     sim::Scenario base;
-    // Drawn for each app start: the session's length in real seconds, the hours since the
-    // previous app start, the chance the device starts the app offline.
+    // Drawn for each app start: the session's length in real seconds (for an agent, a cap on
+    // top of its own leaving), the hours since the previous app start, the chance the device
+    // starts the app offline.
     std::optional<Distribution> duration;
     std::optional<Distribution> hoursBetweenSessions;
     std::optional<double> internetOfflineShare;
@@ -64,6 +69,7 @@ struct Study {
 
     std::string source;  // the study file's path (or what names the text in errors)
     std::string text;    // the study file as written
+    std::string scenarioText;  // the scenario file it names, as read ("" for none)
     std::string hash;    // of the study text and its scenario's, in hex: the study's identity
 
     std::vector<std::string> VariantNames() const;
@@ -82,7 +88,9 @@ struct StudyLoad {
 // Every device's draws are made once and checked as scenario fields, so a study that loads
 // plays to the end.
 StudyLoad LoadStudyFile(const std::string& path);
-// The same for text already read; `baseDir` is where a scenario path is looked up.
-StudyLoad ParseStudy(const std::string& text, const std::string& source, const std::string& baseDir);
+// The same for text already read; `baseDir` is where a scenario path is looked up, unless
+// `scenarioText` gives what the scenario file held (a study read back from its results).
+StudyLoad ParseStudy(const std::string& text, const std::string& source, const std::string& baseDir,
+                     const std::optional<std::string>& scenarioText = std::nullopt);
 
 }  // namespace gamesim::batch

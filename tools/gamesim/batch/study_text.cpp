@@ -35,6 +35,7 @@ bool Redact(Json& value) {
 }  // namespace
 
 std::string RedactedStudyText(const std::string& text) {
+    if (text.empty()) return text;  // a study with its scenario inline has no scenario text
     Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     // Text that is no JSON never got this far; should it, none of it is kept.
     if (json.is_discarded()) return "<redacted>";

@@ -10,6 +10,8 @@
 
 #include "gamesim/batch/progress_line.h"
 #include "gamesim/commands/output_paths.h"
+#include "gamesim/commands/output_file.h"
+#include "gamesim/report/page_html.h"
 #include "gamesim/results/results_file.h"
 #include "gamesim/batch/shard.h"
 #include "gamesim/batch/study.h"
@@ -45,7 +47,9 @@ results::StudyInfo InfoOf(const Study& study, const Shard& shard) {
     info.version = results::ProgramVersion();
     info.seed = static_cast<int64_t>(study.seed);
     info.devices = study.devices;
-    info.sessionsPerDevice = study.sessionsPerDevice;
+    info.sessionsPerDevice = study.sessionsPerDevice.value_or(0);
+    info.horizonDays = study.horizonDays;
+    info.scenarioText = RedactedStudyText(study.scenarioText);  // a scenario file may hold the key too
     info.variants = study.VariantNames();
     for (const Variant& variant : study.variants) info.remoteValues[variant.name] = study.ServedRemoteValues(variant);
     info.shardIndex = shard.index;
@@ -105,13 +109,9 @@ std::unique_ptr<results::ResultsFile> OpenOut(const std::string& path, const res
     return nullptr;
 }
 
-// False, with `error` naming the file, when its rows cannot be read.
-bool PrintSummary(const results::ResultsFile& file, std::FILE* out, std::string& error) {
-    const auto sessions = file.Sessions(error);
-    if (!sessions) return false;
-    std::fputs(results::StudySummary(file.Info(), *sessions).c_str(), out);
+void PrintSummary(const results::StudySummaryModel& model, std::FILE* out) {
+    std::fputs(results::StudySummaryText(model).c_str(), out);
     std::fflush(out);
-    return true;
 }
 
 }  // namespace
@@ -132,6 +132,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     const std::string outPath = options.outPath.empty() ? DefaultOutPath(options, study, shard) : options.outPath;
     if (auto error = UnwritableOutput({{"--out", outPath}, {"--html", options.htmlPath}})) return Refuse(err, *error);
     if (std::string error; !report::PicturesCanBeMade(options.htmlPath, error)) return Refuse(err, error);
+    if (std::string error; !CanBeWritten(options.summaryJsonPath, error)) return Refuse(err, error);
     if (!shard.from.empty()) std::fprintf(err, "gamesim: shard %d/%d, from %s\n", shard.index, shard.count, shard.from.c_str());
 
     std::string error;
@@ -144,13 +145,14 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
         if (shard.Holds(d) && !committed.count(d)) devices.push_back(d);
     }
     const int jobs = options.jobs.value_or(AvailableCores());
-    const long sessionsPerDevice = static_cast<long>(study.sessionsPerDevice) * static_cast<long>(study.variants.size());
     if (!options.quiet) {
-        std::fprintf(err, "gamesim: %zu devices to play (%zu already in %s), %ld sessions each, on %d worker process(es)\n",
-                     devices.size(), committed.size(), outPath.c_str(), sessionsPerDevice,
-                     std::min<int>(jobs, std::max<int>(1, static_cast<int>(devices.size()))));
+        const std::string each =
+            study.horizonDays ? fmt::format("app starts over {} days each, until the player churns", *study.horizonDays)
+                              : fmt::format("{} sessions each", static_cast<long>(*study.sessionsPerDevice) * static_cast<long>(study.variants.size()));
+        std::fprintf(err, "gamesim: %zu devices to play (%zu already in %s), %s, on %d worker process(es)\n", devices.size(),
+                     committed.size(), outPath.c_str(), each.c_str(), std::min<int>(jobs, std::max<int>(1, static_cast<int>(devices.size()))));
     }
-    ProgressLine progress(options.progress && !options.quiet ? err : nullptr, static_cast<long>(devices.size()) * sessionsPerDevice);
+    ProgressLine progress(options.progress && !options.quiet ? err : nullptr, static_cast<long>(devices.size()));
     std::string commitError;
     const PoolRun run = PlayOnWorkers(
         study, devices, jobs,
@@ -163,9 +165,15 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
                      file->CommittedDevices().size(), outPath.c_str());
         return 1;
     }
-    if (!PrintSummary(*file, out, error)) return Refuse(err, error);
+    const auto model = results::SummariseStudy(*file, error);
+    if (!model) return Refuse(err, error);
+    PrintSummary(*model, out);
     if (!options.quiet) std::fprintf(err, "gamesim: results in %s\n", outPath.c_str());
-    if (!options.htmlPath.empty() && !report::WriteStudyPage(*file, options.htmlPath, error)) return Refuse(err, error);
+    if (!options.htmlPath.empty() && !report::WriteStudyPage(*model, options.htmlPath, error)) return Refuse(err, error);
+    if (!options.summaryJsonPath.empty() &&
+        !report::WriteTextFile(options.summaryJsonPath, results::StudySummaryJson(*model).dump(2) + "\n", error)) {
+        return Refuse(err, error);
+    }
     return 0;
 }
 
@@ -232,6 +240,7 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
 
     results::StudyInfo info = first;
     info.text = RedactedStudyText(first.text);  // a shard of an earlier build may hold the key
+    info.scenarioText = RedactedStudyText(first.scenarioText);
     info.shardIndex = 0;
     info.shardCount = 1;
     // Written beside and moved into place, so a merge that fails or is killed leaves no half file.
@@ -254,24 +263,31 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
         return 1;
     }
     auto merged = results::ResultsFile::Open(outPath, error);
-    if (!merged || !PrintSummary(*merged, out, error)) {
+    std::optional<results::StudySummaryModel> model;
+    if (merged) model = results::SummariseStudy(*merged, error);
+    if (!model) {
         std::fprintf(err, "gamesim: %s\n", error.c_str());
         return 1;
     }
+    PrintSummary(*model, out);
     return 0;
 }
 
-int RunSummary(const std::string& path, std::FILE* out, std::FILE* err) {
+int RunSummary(const std::string& path, bool json, std::FILE* out, std::FILE* err) {
     std::string error;
     auto file = results::ResultsFile::Open(path, error);
     if (!file) return Refuse(err, error);
-    const auto sessions = file->Sessions(error);
-    if (!sessions) return Refuse(err, error);
-    const size_t done = file->CommittedDevices().size();
-    if (static_cast<int>(done) != file->Info().ShardDevices()) {
-        std::fprintf(out, "(the batch is not finished: %zu of %d devices are in)\n", done, file->Info().ShardDevices());
+    const auto model = results::SummariseStudy(*file, error);
+    if (!model) return Refuse(err, error);
+    if (json) {
+        // The JSON says how many devices are in; the text says it in words.
+        std::fputs((results::StudySummaryJson(*model).dump(2) + "\n").c_str(), out);
+        return 0;
     }
-    std::fputs(results::StudySummary(file->Info(), *sessions).c_str(), out);
+    if (static_cast<int>(model->devicesIn) != file->Info().ShardDevices()) {
+        std::fprintf(out, "(the batch is not finished: %zu of %d devices are in)\n", model->devicesIn, file->Info().ShardDevices());
+    }
+    PrintSummary(*model, out);
     return 0;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The study commands of gamesim: `batch` plays a study (or one shard of it) into a results
 // file, `merge` joins the shard files of one study, `summary` prints a results file's
-// summary again. Exit codes: 0 done, 1 the batch stopped part-way (what was committed is
+// summary again (as text or JSON). Exit codes: 0 done, 1 the batch stopped part-way (what was committed is
 // kept), 2 a study, shard or results file that cannot be used (nothing was run or written).
 
 #include <cstdio>
@@ -24,10 +24,12 @@ struct BatchOptions {
     bool quiet = false;
     bool progress = false;  // standard error is a terminal
     std::string htmlPath;   // the study page, once the batch is done
+    std::string summaryJsonPath;  // the summary as JSON, once the batch is done
 };
 
 int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err);
 int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPaths, bool force, std::FILE* out, std::FILE* err);
-int RunSummary(const std::string& path, std::FILE* out, std::FILE* err);
+// `json`: the summary as JSON instead of text.
+int RunSummary(const std::string& path, bool json, std::FILE* out, std::FILE* err);
 
 }  // namespace gamesim::batch

@@ -31,10 +31,10 @@ int ReportStudy(const ReportOptions& options, std::FILE* out, std::FILE* err) {
     std::string error;
     auto file = results::ResultsFile::Open(options.path, error);
     if (!file) return Refuse(err, error);
-    const auto sessions = file->Sessions(error);
-    if (!sessions) return Refuse(err, error);
-    std::fputs(results::StudySummary(file->Info(), *sessions).c_str(), out);
-    if (!options.htmlPath.empty() && !WriteStudyPage(*file, options.htmlPath, error)) return Refuse(err, error);
+    const auto model = results::SummariseStudy(*file, error);
+    if (!model) return Refuse(err, error);
+    std::fputs(results::StudySummaryText(*model).c_str(), out);
+    if (!options.htmlPath.empty() && !WriteStudyPage(*model, options.htmlPath, error)) return Refuse(err, error);
     return 0;
 }
 

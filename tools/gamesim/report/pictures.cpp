@@ -21,8 +21,8 @@ bool WriteSessionPictures(const std::vector<sim::TraceRecord>& records, const st
     return true;
 }
 
-bool WriteStudyPage(const results::ResultsFile& file, const std::string& htmlPath, std::string& error) {
-    const std::string page = StudyPage(file, error);
+bool WriteStudyPage(const results::StudySummaryModel& model, const std::string& htmlPath, std::string& error) {
+    const std::string page = StudyPage(model, error);
     return !page.empty() && WriteTextFile(htmlPath, page, error);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gamesim/results/results_file.h"
+#include "gamesim/results/study_summary.h"
 #include "sim/trace/trace.h"
 
 namespace gamesim::report {
@@ -17,6 +17,6 @@ bool PicturesCanBeMade(const std::string& htmlPath, std::string& error);
 // The pictures of the session `records` hold, to the paths that are not empty.
 bool WriteSessionPictures(const std::vector<sim::TraceRecord>& records, const std::string& name, const std::string& htmlPath,
                           const std::string& perfettoPath, std::string& error);
-bool WriteStudyPage(const results::ResultsFile& file, const std::string& htmlPath, std::string& error);
+bool WriteStudyPage(const results::StudySummaryModel& model, const std::string& htmlPath, std::string& error);
 
 }  // namespace gamesim::report

@@ -2,10 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "gamesim/results/study_summary.h"
 #include "gamesim/report/page_assets.h"
 #include "gamesim/report/page_html.h"
-#include "gamesim/report/study_figures.h"
 
 namespace gamesim::report {
 
@@ -13,86 +11,102 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json ToJson(const Interval& i) { return {{"mean", i.mean}, {"low", i.low}, {"high", i.high}}; }
+// The metrics the charts draw, by the names the data gives them.
+constexpr const char* kCharted[] = {"revenue_per_install", "play_minutes_per_install", "interstitials_per_play_hour",
+                                    "rewarded_per_play_hour", "forced_ads_per_play_hour"};
 
-std::string Cell(const Interval& i, int decimals) {
-    return fmt::format("{:.{}f} <span class=\"hint\">[{:.{}f}, {:.{}f}]</span>", i.mean, decimals, i.low, decimals, i.high, decimals);
+Json ToJson(const std::optional<results::MetricValue>& v) {
+    return v ? Json{{"mean", v->mean}, {"low", v->low}, {"high", v->high}} : Json();
 }
 
-std::string Table(const results::StudyInfo& info, const StudyFigures& figures) {
-    std::string html =
-        "<h2>Summary</h2>\n<table class=\"study\">\n<tr><th>variant</th><th>remote values served</th>"
-        "<th class=\"num\">devices</th><th class=\"num\">sessions</th><th class=\"num\">session-hours</th>"
-        "<th class=\"num\">revenue per session (USD)</th><th class=\"num\">revenue per device (USD)</th>"
-        "<th class=\"num\">interstitials per session-hour</th><th class=\"num\">rewarded per session-hour</th>"
-        "<th class=\"num\">app-open per session</th><th class=\"num\">cover s per session</th><th class=\"num\">check "
-        "breaches</th></tr>\n";
-    for (const VariantFigures& v : figures.variants) {
-        const auto served = info.remoteValues.find(v.name);
-        const std::string remoteValues = served != info.remoteValues.end() ? results::RemoteValuesText(served->second) : "not recorded";
+std::string Cell(const std::optional<results::MetricValue>& v) {
+    if (!v) return "-";
+    // Enough digits for revenue in USD and for shares alike.
+    const int decimals = std::abs(v->mean) < 1.0 ? 6 : 3;
+    return fmt::format("{:.{}f} <span class=\"hint\">[{:.{}f}, {:.{}f}]</span>", v->mean, decimals, v->low, decimals, v->high, decimals);
+}
+
+std::string Table(const results::StudySummaryModel& model) {
+    std::string html = "<h2>Summary</h2>\n<table class=\"study\">\n<tr><th>variant</th><th>remote values served</th>"
+                       "<th class=\"num\">devices</th><th class=\"num\">sessions</th><th class=\"num\">play-hours</th>"
+                       "<th class=\"num\">check breaches</th></tr>\n";
+    for (const results::VariantSummary& v : model.variants) {
+        const std::string served = v.settings ? results::RemoteValuesText(*v.settings) : "not recorded";
         html += fmt::format(
             "<tr class=\"variant\"><td>{}</td><td>{}</td><td class=\"num\">{}</td><td class=\"num\">{}</td><td class=\"num\">{:.1f}</td>"
-            "<td class=\"num\">{}</td><td class=\"num\">{}</td><td class=\"num\">{}</td><td class=\"num\">{}</td>"
-            "<td class=\"num\">{:.3f}</td><td class=\"num\">{:.2f}</td><td class=\"num\">{} in {} sessions</td></tr>\n",
-            Escape(v.name), Escape(remoteValues), v.devices, v.sessions, v.hours, Cell(v.revenuePerSession, 6),
-            Cell(v.revenuePerDevice, 6), Cell(v.interstitialsPerHour, 2), Cell(v.rewardedPerHour, 2), v.appOpenPerSession,
-            v.coverSecondsPerSession, v.breaches, v.breachedSessions);
+            "<td class=\"num\">{} in {} sessions</td></tr>\n",
+            Escape(v.name), Escape(served), v.devices, v.sessions, v.playHours, v.breaches, v.breachedSessions);
     }
     html += "</table>\n";
-    if (figures.paired.empty()) return html;
-    html += fmt::format("<table class=\"paired\">\n<tr><th>variant minus {}</th><th class=\"num\">paired devices</th>"
-                        "<th class=\"num\">revenue per device (USD)</th><th class=\"num\">change</th></tr>\n",
-                        Escape(figures.variants.front().name));
-    for (const PairedFigures& p : figures.paired) {
-        html += fmt::format("<tr><td>{}</td><td class=\"num\">{}</td><td class=\"num\">{}</td><td class=\"num\">{:+.1f} %</td></tr>\n",
-                            Escape(p.name), p.pairs, Cell(p.revenuePerDevice, 6), p.percent);
+    if (!model.paired.empty()) {
+        html += fmt::format("<table class=\"paired\">\n<tr><th>variant minus {}</th><th class=\"num\">paired devices</th>"
+                            "<th class=\"num\">revenue per install (USD)</th><th class=\"num\">change</th>"
+                            "<th class=\"num\">play minutes per install</th><th class=\"num\">forced ads per play-hour</th></tr>\n",
+                            Escape(model.paired.front().against));
+        for (const results::PairedSummary& p : model.paired) {
+            html += fmt::format("<tr><td>{}</td><td class=\"num\">{}</td><td class=\"num\">{}</td><td class=\"num\">{}</td>"
+                                "<td class=\"num\">{}</td><td class=\"num\">{}</td></tr>\n",
+                                Escape(p.variant), p.pairs, Cell(p.Find("revenue_per_install")->value),
+                                p.relative.front() ? fmt::format("{:+.1f} %", *p.relative.front()) : "-",
+                                Cell(p.Find("play_minutes_per_install")->value), Cell(p.Find("forced_ads_per_play_hour")->value));
+        }
+        html += "</table>\n";
+    }
+    html += "<table class=\"metrics\">\n<tr><th>metric</th>";
+    for (const results::VariantSummary& v : model.variants) html += "<th class=\"num\">" + Escape(v.name) + "</th>";
+    for (const results::PairedSummary& p : model.paired) html += "<th class=\"num\">" + Escape(p.variant + " minus " + p.against) + "</th>";
+    html += "</tr>\n";
+    for (size_t m = 0; m < results::MetricNames().size(); ++m) {
+        html += "<tr><td>" + Escape(results::MetricNames()[m]) + "</td>";
+        for (const results::VariantSummary& v : model.variants) html += "<td class=\"num\">" + Cell(v.metrics[m].value) + "</td>";
+        for (const results::PairedSummary& p : model.paired) {
+            html += "<td class=\"num\">" + Cell(p.metrics[m].value);
+            if (p.relative[m]) html += fmt::format(" <span class=\"hint\">({:+.1f} %)</span>", *p.relative[m]);
+            html += "</td>";
+        }
+        html += "</tr>\n";
     }
     return html + "</table>\n";
 }
 
 }  // namespace
 
-std::string StudyPage(const results::ResultsFile& file, std::string& error) {
-    const results::StudyInfo& info = file.Info();
-    const auto read = file.Sessions(error);
-    if (!read) return {};
-    const std::vector<results::SessionRow>& sessions = *read;
-    const StudyFigures figures = ComputeStudyFigures(info, sessions);
-
+std::string StudyPage(const results::StudySummaryModel& model, std::string& error) {
+    const results::StudyInfo& info = model.info;
     PageParts page;
     page.title = "study: " + info.name;
-    page.body = fmt::format("<h1>{}</h1>\n<p class=\"sub\">{} devices &times; {} app starts, seed {}, study {}; {}</p>\n",
-                            Escape(page.title), info.devices, info.sessionsPerDevice, info.seed, Escape(info.hash),
-                            Escape(info.version));
+    const std::string plays = info.horizonDays ? fmt::format("over {} days", *info.horizonDays)
+                                               : fmt::format("&times; {} app starts", info.sessionsPerDevice);
+    page.body = fmt::format("<h1>{}</h1>\n<p class=\"sub\">{} devices {}, seed {}, study {}; {}</p>\n", Escape(page.title),
+                            info.devices, plays, info.seed, Escape(info.hash), Escape(info.version));
     if (info.shardCount > 1) page.body += fmt::format("<p class=\"failed\">This file holds shard {}/{} only.</p>\n", info.shardIndex, info.shardCount);
-    const size_t committed = file.CommittedDevices().size();
-    if (static_cast<int>(committed) != info.ShardDevices()) {
-        page.body += fmt::format("<p class=\"failed\">The batch is not finished: {} of {} devices are in.</p>\n", committed,
+    if (static_cast<int>(model.devicesIn) != info.ShardDevices()) {
+        page.body += fmt::format("<p class=\"failed\">The batch is not finished: {} of {} devices are in.</p>\n", model.devicesIn,
                                  info.ShardDevices());
     }
     page.body += "<p class=\"hint\">Bars are means, whiskers their 95 % intervals; hover a bar for its numbers.</p>\n";
     page.body += "<div id=\"charts\" data-status=\"pending\">\n"
-                 "<h2>Revenue per session (USD)</h2><div class=\"chart-box\" id=\"revenue\"></div>\n"
-                 "<h2>Ads per session-hour</h2><div class=\"chart-box\" id=\"ads\"></div>\n"
-                 "<h2>Revenue per device against the first variant (paired difference, USD)</h2>"
+                 "<h2>Revenue per install (USD)</h2><div class=\"chart-box\" id=\"revenue\"></div>\n"
+                 "<h2>Play minutes per install</h2><div class=\"chart-box\" id=\"play\"></div>\n"
+                 "<h2>Ads per play-hour</h2><div class=\"chart-box\" id=\"ads\"></div>\n"
+                 "<h2>Revenue per install against the first variant (paired difference, USD)</h2>"
                  "<div class=\"chart-box\" id=\"paired\"></div>\n"
                  "<h2>Revenue per device (USD): distribution</h2><div class=\"chart-box\" id=\"histogram\"></div>\n</div>\n";
-    page.body += Table(info, figures);
-    page.body += "<h2>The text summary</h2>\n<pre>" + Escape(results::StudySummary(info, sessions)) + "</pre>\n";
+    page.body += Table(model);
+    page.body += "<h2>The text summary</h2>\n<pre>" + Escape(results::StudySummaryText(model)) + "</pre>\n";
 
     Json data{{"name", info.name}, {"variants", Json::array()}, {"paired", Json::array()}};
-    for (const VariantFigures& v : figures.variants) {
-        data["variants"].push_back({{"name", v.name},
-                                    {"devices", v.devices},
-                                    {"sessions", v.sessions},
-                                    {"revenuePerSession", ToJson(v.revenuePerSession)},
-                                    {"interstitialsPerHour", ToJson(v.interstitialsPerHour)},
-                                    {"rewardedPerHour", ToJson(v.rewardedPerHour)},
-                                    {"deviceRevenue", v.deviceRevenue}});
+    for (const results::VariantSummary& v : model.variants) {
+        Json one{{"name", v.name}, {"devices", v.devices}, {"sessions", v.sessions}};
+        for (const char* name : kCharted) one[name] = ToJson(v.Find(name)->value);
+        one["deviceRevenue"] = v.deviceRevenue;
+        data["variants"].push_back(std::move(one));
     }
-    for (const PairedFigures& p : figures.paired) {
-        data["paired"].push_back({{"name", p.name}, {"pairs", p.pairs}, {"revenuePerDevice", ToJson(p.revenuePerDevice)},
-                                  {"percent", p.percent}});
+    for (size_t i = 0; i < model.paired.size(); ++i) {
+        const results::PairedSummary& p = model.paired[i];
+        const auto& relative = p.relative.front();  // revenue_per_install comes first
+        data["paired"].push_back({{"name", p.variant}, {"pairs", p.pairs}, {"revenue_per_install", ToJson(p.Find("revenue_per_install")->value)},
+                                  {"percent", relative.value_or(0.0)}});
     }
     page.dataName = "STUDY";
     page.data = std::move(data);

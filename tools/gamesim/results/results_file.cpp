@@ -28,7 +28,8 @@ constexpr const char* kSchema = R"(
 CREATE TABLE study (
   name TEXT NOT NULL, text TEXT NOT NULL, hash TEXT NOT NULL, version TEXT NOT NULL,
   seed INTEGER NOT NULL, devices INTEGER NOT NULL, sessions_per_device INTEGER NOT NULL,
-  variants TEXT NOT NULL, shard_index INTEGER NOT NULL, shard_count INTEGER NOT NULL);
+  variants TEXT NOT NULL, shard_index INTEGER NOT NULL, shard_count INTEGER NOT NULL,
+  scenario_text TEXT NOT NULL, horizon_days REAL);
 CREATE TABLE remote_values (variant TEXT PRIMARY KEY, served TEXT NOT NULL);
 CREATE TABLE devices (device INTEGER PRIMARY KEY);
 CREATE TABLE sessions (
@@ -42,11 +43,17 @@ CREATE TABLE sessions (
   rewarded_requested INTEGER NOT NULL, rewarded_shown INTEGER NOT NULL, rewarded_rewarded INTEGER NOT NULL,
   app_open_attempts INTEGER NOT NULL, app_open_shown INTEGER NOT NULL, banner_impressions INTEGER NOT NULL,
   cover_seconds REAL NOT NULL, check_breaches INTEGER NOT NULL, remote_config_throttled INTEGER NOT NULL,
+  ad_seconds REAL NOT NULL, forced_ads INTEGER NOT NULL, end_reason TEXT NOT NULL, start_day INTEGER NOT NULL,
+  collapsible_shows INTEGER NOT NULL,
   PRIMARY KEY (variant, device, session));
 CREATE TABLE placements (
   variant TEXT NOT NULL, device INTEGER NOT NULL, session INTEGER NOT NULL, format TEXT NOT NULL,
   placement TEXT NOT NULL, requests INTEGER NOT NULL, shows INTEGER NOT NULL, revenue REAL NOT NULL,
   PRIMARY KEY (variant, device, session, format, placement));
+CREATE TABLE device_outcomes (
+  variant TEXT NOT NULL, device INTEGER NOT NULL, draws TEXT NOT NULL, app_starts INTEGER NOT NULL,
+  days_active INTEGER NOT NULL, last_start_day INTEGER NOT NULL, churned INTEGER NOT NULL,
+  PRIMARY KEY (variant, device));
 )";
 
 constexpr const char* kSessionColumns =
@@ -54,8 +61,12 @@ constexpr const char* kSessionColumns =
     " interstitial_requested, interstitial_shown, interstitial_refused_interval, interstitial_refused_unloaded,"
     " interstitial_refused_show_failed, interstitial_refused_removed, rewarded_requested, rewarded_shown,"
     " rewarded_rewarded, app_open_attempts, app_open_shown, banner_impressions, cover_seconds, check_breaches,"
-    " remote_config_throttled";
+    " remote_config_throttled, ad_seconds, forced_ads, end_reason, start_day, collapsible_shows";
 constexpr const char* kPlacementColumns = "variant, device, session, format, placement, requests, shows, revenue";
+constexpr const char* kOutcomeColumns = "variant, device, draws, app_starts, days_active, last_start_day, churned";
+constexpr const char* kStudyColumns =
+    "name, text, hash, version, seed, devices, sessions_per_device, variants, shard_index, shard_count, scenario_text,"
+    " horizon_days";
 
 // A prepared statement that finalises itself and keeps what went wrong: SQLite's message is
 // read the moment a step fails, since a reset, or the next statement prepared, clears it.
@@ -70,6 +81,11 @@ public:
     Statement& Bind(int i, int v) { return Bind(i, static_cast<int64_t>(v)); }
     Statement& Bind(int i, double v) { sqlite3_bind_double(s_, i, v); return *this; }
     Statement& Bind(int i, const std::string& v) { sqlite3_bind_text(s_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
+    Statement& Bind(int i, const std::optional<double>& v) {
+        if (v) return Bind(i, *v);
+        sqlite3_bind_null(s_, i);
+        return *this;
+    }
     // The next row; false at the end and on a failure (then Error() says why).
     bool Step() {
         if (!error_.empty()) return false;
@@ -89,6 +105,7 @@ public:
     const std::string& Error() const { return error_; }
     int Code() const { return code_; }
     int64_t Int(int i) const { return sqlite3_column_int64(s_, i); }
+    bool Null(int i) const { return sqlite3_column_type(s_, i) == SQLITE_NULL; }
     double Real(int i) const { return sqlite3_column_double(s_, i); }
     std::string Text(int i) const {
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s_, i));
@@ -169,12 +186,22 @@ SessionRow ReadSession(const Statement& s) {
     r.coverSeconds = s.Real(i++);
     r.checkBreaches = static_cast<int>(s.Int(i++));
     r.remoteConfigThrottled = static_cast<int>(s.Int(i++));
+    r.adSeconds = s.Real(i++);
+    r.forcedAds = static_cast<int>(s.Int(i++));
+    r.endReason = s.Text(i++);
+    r.startDay = static_cast<int>(s.Int(i++));
+    r.collapsibleShows = static_cast<int>(s.Int(i++));
     return r;
 }
 
 PlacementRow ReadPlacement(const Statement& s) {
     return {s.Text(0), static_cast<int>(s.Int(1)), static_cast<int>(s.Int(2)), s.Text(3), s.Text(4),
             static_cast<int>(s.Int(5)), static_cast<int>(s.Int(6)), s.Real(7)};
+}
+
+DeviceOutcomeRow ReadOutcome(const Statement& s) {
+    return {s.Text(0), static_cast<int>(s.Int(1)), s.Text(2), static_cast<int>(s.Int(3)), static_cast<int>(s.Int(4)),
+            static_cast<int>(s.Int(5)), static_cast<int>(s.Int(6))};
 }
 
 }  // namespace
@@ -273,8 +300,11 @@ bool ResultsFile::ReadInfo(std::string& error) {
                                            pages.Int(0)));
         return false;
     }
-    Statement s(db_,
-                "SELECT name, text, hash, version, seed, devices, sessions_per_device, variants, shard_index, shard_count FROM study");
+    Statement s(db_, fmt::format("SELECT {} FROM study", kStudyColumns));
+    if (!s && (s.Code() & 0xff) == SQLITE_ERROR && s.Error().find("no such column") != std::string::npos) {
+        error = path_ + ": a results file of an older gamesim (its tables lack this version's columns); play the study again";
+        return false;
+    }
     if (!s.Step()) {
         // A plain SQL error (no such table) or no row: the file's making was cut short.
         error = s.Error().empty() || (s.Code() & 0xff) == SQLITE_ERROR ? path_ + ": not a results file of gamesim (no study in it)"
@@ -297,7 +327,9 @@ bool ResultsFile::ReadInfo(std::string& error) {
     }
     info_.shardIndex = static_cast<int>(s.Int(8));
     info_.shardCount = static_cast<int>(s.Int(9));
-    const bool sane = s.Int(5) >= 1 && s.Int(5) <= kMostDevices && s.Int(6) >= 1 && s.Int(6) <= kMostSessions &&
+    info_.scenarioText = s.Text(10);
+    info_.horizonDays = s.Null(11) ? std::nullopt : std::optional<double>(s.Real(11));
+    const bool sane = s.Int(5) >= 1 && s.Int(5) <= kMostDevices && (s.Int(6) >= 1 || (s.Int(6) == 0 && info_.horizonDays)) && s.Int(6) <= kMostSessions &&
                       !info_.variants.empty() && variants.size() == info_.variants.size() && s.Int(9) >= 1 &&
                       s.Int(9) <= kMostDevices && s.Int(8) >= 0 && s.Int(8) < s.Int(9);
     if (!sane) {
@@ -332,9 +364,17 @@ bool ResultsFile::CheckRows(std::string& error) {
         error = Unreadable(path_, devices);
         return false;
     }
-    // A device's rows are committed with it, so each committed device has every app start of
-    // every variant, and no other device has any row.
+    // A device's rows are committed with it, so each committed device has every app start it
+    // played under every variant, and no other device has any row. Its app starts are what its outcomes say (a player may churn before the most a
+    // study allows, or a horizon may end them), one per variant at the least.
     const int64_t perDevice = static_cast<int64_t>(info_.variants.size()) * info_.sessionsPerDevice;
+    std::map<int64_t, int64_t> starts;
+    Statement outcomes(db_, "SELECT device, sum(app_starts) FROM device_outcomes GROUP BY device");
+    while (outcomes.Step()) starts[outcomes.Int(0)] = outcomes.Int(1);
+    if (!outcomes.Error().empty()) {
+        error = Unreadable(path_, outcomes);
+        return false;
+    }
     Statement sessions(db_, "SELECT device, count(*) FROM sessions GROUP BY device");
     size_t withSessions = 0;
     while (sessions.Step()) {
@@ -343,8 +383,12 @@ bool ResultsFile::CheckRows(std::string& error) {
             error = Damaged(path_, fmt::format("it holds sessions of device {}, which is not committed", device));
             return false;
         }
-        if (count != perDevice) {
-            error = Damaged(path_, fmt::format("device {} has {} of its {} sessions", device, count, perDevice));
+        const auto played = starts.find(device);
+        const int64_t expected = played != starts.end() ? played->second : perDevice;
+        const bool fits = count == expected && count >= static_cast<int64_t>(info_.variants.size()) &&
+                          (perDevice == 0 || count <= perDevice);
+        if (!fits) {
+            error = Damaged(path_, fmt::format("device {} has {} of its {} sessions", device, count, expected));
             return false;
         }
         ++withSessions;
@@ -407,10 +451,11 @@ std::unique_ptr<ResultsFile> ResultsFile::Create(const std::string& path, const 
         std::string why;
         bool ok = Exec(db, fmt::format("PRAGMA synchronous = NORMAL; BEGIN; PRAGMA application_id = {};", kApplicationId) + kSchema, why);
         if (ok) {
-            Statement s(db, "INSERT INTO study VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+            Statement s(db, fmt::format("INSERT INTO study ({}) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+                                        kStudyColumns));
             s.Bind(1, info.name).Bind(2, info.text).Bind(3, info.hash).Bind(4, info.version).Bind(5, info.seed);
             s.Bind(6, info.devices).Bind(7, info.sessionsPerDevice).Bind(8, nlohmann::json(info.variants).dump());
-            s.Bind(9, info.shardIndex).Bind(10, info.shardCount);
+            s.Bind(9, info.shardIndex).Bind(10, info.shardCount).Bind(11, info.scenarioText).Bind(12, info.horizonDays);
             ok = s.Run();
             if (!ok) why = s.Error();
             Statement served(db, "INSERT INTO remote_values VALUES (?1, ?2)");
@@ -447,8 +492,10 @@ bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::str
         return false;
     }
     Statement session(db_, fmt::format("INSERT INTO sessions ({}) VALUES ({})", kSessionColumns,
-                                       "?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24"));
+                                       "?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24,"
+                                       "?25,?26,?27,?28,?29"));
     Statement placement(db_, fmt::format("INSERT INTO placements ({}) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)", kPlacementColumns));
+    Statement outcome(db_, fmt::format("INSERT INTO device_outcomes ({}) VALUES (?1,?2,?3,?4,?5,?6,?7)", kOutcomeColumns));
     Statement device(db_, "INSERT INTO devices (device) VALUES (?1)");
     std::string failed;
     int failedDevice = -1;
@@ -465,6 +512,7 @@ bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::str
                 bind(v);
             }
             bind(r.coverSeconds), bind(r.checkBreaches), bind(r.remoteConfigThrottled);
+            bind(r.adSeconds), bind(r.forcedAds), bind(r.endReason), bind(r.startDay), bind(r.collapsibleShows);
             if (!session.Run()) failed = session.Error();
             if (!failed.empty()) break;
         }
@@ -473,6 +521,12 @@ bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::str
             placement.Bind(1, p.variant).Bind(2, p.device).Bind(3, p.session).Bind(4, p.format).Bind(5, p.placement);
             placement.Bind(6, p.requests).Bind(7, p.shows).Bind(8, p.revenue);
             if (!placement.Run()) failed = placement.Error();
+        }
+        for (const DeviceOutcomeRow& o : rows.outcomes) {
+            if (!failed.empty()) break;
+            outcome.Bind(1, o.variant).Bind(2, o.device).Bind(3, o.draws).Bind(4, o.appStarts).Bind(5, o.daysActive);
+            outcome.Bind(6, o.lastStartDay).Bind(7, o.churned);
+            if (!outcome.Run()) failed = outcome.Error();
         }
         if (failed.empty() && !device.Bind(1, rows.device).Run()) failed = device.Error();
         if (!failed.empty()) {
@@ -516,6 +570,40 @@ std::optional<std::vector<PlacementRow>> ResultsFile::Placements(std::string& er
     return rows;
 }
 
+std::optional<DeviceRows> ResultsFile::Device(int device, std::string& error) const {
+    error.clear();
+    if (!committed_.count(device)) return std::nullopt;
+    DeviceRows rows;
+    rows.device = device;
+    Statement s(db_, fmt::format("SELECT {} FROM sessions WHERE device = ?1 ORDER BY rowid", kSessionColumns));
+    s.Bind(1, device);
+    while (s.Step()) rows.sessions.push_back(ReadSession(s));
+    Statement p(db_, fmt::format("SELECT {} FROM placements WHERE device = ?1 ORDER BY rowid", kPlacementColumns));
+    p.Bind(1, device);
+    while (p.Step()) rows.placements.push_back(ReadPlacement(p));
+    Statement o(db_, fmt::format("SELECT {} FROM device_outcomes WHERE device = ?1 ORDER BY rowid", kOutcomeColumns));
+    o.Bind(1, device);
+    while (o.Step()) rows.outcomes.push_back(ReadOutcome(o));
+    for (const Statement* each : {&s, &p, &o}) {
+        if (!each->Error().empty()) {
+            error = Unreadable(path_, *each);
+            return std::nullopt;
+        }
+    }
+    return rows;
+}
+
+std::optional<std::vector<DeviceOutcomeRow>> ResultsFile::Outcomes(std::string& error) const {
+    std::vector<DeviceOutcomeRow> rows;
+    Statement s(db_, fmt::format("SELECT {} FROM device_outcomes ORDER BY rowid", kOutcomeColumns));
+    while (s.Step()) rows.push_back(ReadOutcome(s));
+    if (!s.Error().empty()) {
+        error = Unreadable(path_, s);
+        return std::nullopt;
+    }
+    return rows;
+}
+
 std::optional<std::vector<DeviceRows>> ResultsFile::Devices(std::string& error) const {
     auto sessions = Sessions(error);
     auto placements = sessions ? Placements(error) : std::nullopt;
@@ -528,6 +616,11 @@ std::optional<std::vector<DeviceRows>> ResultsFile::Devices(std::string& error) 
     }
     for (auto& p : *placements) {
         if (auto it = byDevice.find(p.device); it != byDevice.end()) it->second.placements.push_back(std::move(p));
+    }
+    auto outcomes = Outcomes(error);
+    if (!outcomes) return std::nullopt;
+    for (auto& o : *outcomes) {
+        if (auto it = byDevice.find(o.device); it != byDevice.end()) it->second.outcomes.push_back(std::move(o));
     }
     std::vector<DeviceRows> devices;
     for (auto& [d, rows] : byDevice) devices.push_back(std::move(rows));

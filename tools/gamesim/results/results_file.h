@@ -1,8 +1,9 @@
 #pragma once
-// The results file of a study (SQLite): a `study` table with the study text, its hash, the
-// program version and the shard the file holds; `remote_values`, what each variant's app
-// starts were served by the remote configuration; `sessions`, one row per app start played;
-// `placements`, one row per format and placement of one; and `devices`, the devices whose
+// The results file of a study (SQLite): a `study` table with the study text (and its scenario
+// file's), its hash, the program version, the shard the file holds and the horizon;
+// `remote_values`, what each variant's app starts were served by the remote configuration;
+// `sessions`, one row per app start played; `placements`, one row per format and placement
+// of one; `device_outcomes`, one row per device and variant; and `devices`, the devices whose
 // rows are all in. Each device is committed whole, in one transaction (which may hold the
 // devices after it too), in device order, so the file is the same whichever worker played
 // what, and an interrupted batch loses only the devices it had not committed.
@@ -12,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,9 +29,11 @@ struct StudyInfo {
     std::string text;
     std::string hash;
     std::string version;
+    std::string scenarioText;  // the scenario file the study names, as read ("" for none)
     int64_t seed = 0;
     int devices = 0;
-    int sessionsPerDevice = 0;
+    int sessionsPerDevice = 0;          // at most, per device and variant; 0: no limit
+    std::optional<double> horizonDays;  // none: a device plays its app starts whatever their days
     std::vector<std::string> variants;  // in the study's order
     // By variant: the remote values its app starts were served, an object in the game's key
     // order (null for a value drawn per device). A file written before they were kept has none.
@@ -73,8 +77,12 @@ public:
     // with `error` naming the file, when a row cannot be read.
     std::optional<std::vector<SessionRow>> Sessions(std::string& error) const;
     std::optional<std::vector<PlacementRow>> Placements(std::string& error) const;
+    std::optional<std::vector<DeviceOutcomeRow>> Outcomes(std::string& error) const;
     // Every committed device's rows.
     std::optional<std::vector<DeviceRows>> Devices(std::string& error) const;
+    // One committed device's rows; none when it is not committed (`error` empty) or a row cannot
+    // be read (`error` says why).
+    std::optional<DeviceRows> Device(int device, std::string& error) const;
 
 private:
     ResultsFile(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}

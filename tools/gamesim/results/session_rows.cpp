@@ -14,7 +14,7 @@ Json ToJson(const SessionRow& r) {
                         r.interstitialRefusedInterval, r.interstitialRefusedUnloaded, r.interstitialRefusedShowFailed,
                         r.interstitialRefusedNone, r.rewardedRequested, r.rewardedShown, r.rewardedRewarded,
                         r.appOpenAttempts, r.appOpenShown, r.bannerImpressions, r.coverSeconds, r.checkBreaches,
-                        r.remoteConfigThrottled});
+                        r.remoteConfigThrottled, r.adSeconds, r.forcedAds, r.endReason, r.startDay, r.collapsibleShows});
 }
 
 void FromJson(const Json& j, SessionRow& r) {
@@ -25,7 +25,8 @@ void FromJson(const Json& j, SessionRow& r) {
         next(r.interstitialShown), next(r.interstitialRefusedInterval), next(r.interstitialRefusedUnloaded),
         next(r.interstitialRefusedShowFailed), next(r.interstitialRefusedNone), next(r.rewardedRequested),
         next(r.rewardedShown), next(r.rewardedRewarded), next(r.appOpenAttempts), next(r.appOpenShown),
-        next(r.bannerImpressions), next(r.coverSeconds), next(r.checkBreaches), next(r.remoteConfigThrottled);
+        next(r.bannerImpressions), next(r.coverSeconds), next(r.checkBreaches), next(r.remoteConfigThrottled),
+        next(r.adSeconds), next(r.forcedAds), next(r.endReason), next(r.startDay), next(r.collapsibleShows);
 }
 
 int Refused(const PlacementSummary& stats, const std::string& reason) {
@@ -44,6 +45,10 @@ std::vector<uint8_t> DeviceRows::Encode() const {
     for (const auto& p : placements) {
         j["placements"].push_back(Json::array({p.variant, p.device, p.session, p.format, p.placement, p.requests, p.shows, p.revenue}));
     }
+    j["outcomes"] = Json::array();
+    for (const auto& o : outcomes) {
+        j["outcomes"].push_back(Json::array({o.variant, o.device, o.draws, o.appStarts, o.daysActive, o.lastStartDay, o.churned}));
+    }
     return Json::to_cbor(j);
 }
 
@@ -58,6 +63,11 @@ bool DeviceRows::Decode(const std::vector<uint8_t>& bytes, DeviceRows& out) {
             p.at(0).get_to(r.variant), p.at(1).get_to(r.device), p.at(2).get_to(r.session), p.at(3).get_to(r.format),
                 p.at(4).get_to(r.placement), p.at(5).get_to(r.requests), p.at(6).get_to(r.shows), p.at(7).get_to(r.revenue);
         }
+        for (const auto& o : j.at("outcomes")) {
+            DeviceOutcomeRow& r = out.outcomes.emplace_back();
+            o.at(0).get_to(r.variant), o.at(1).get_to(r.device), o.at(2).get_to(r.draws), o.at(3).get_to(r.appStarts),
+                o.at(4).get_to(r.daysActive), o.at(5).get_to(r.lastStartDay), o.at(6).get_to(r.churned);
+        }
         return true;
     } catch (const Json::exception&) {
         return false;
@@ -65,7 +75,7 @@ bool DeviceRows::Decode(const std::vector<uint8_t>& bytes, DeviceRows& out) {
 }
 
 void AddSessionRows(const SessionResult& result, const std::string& variant, int device, int session, int64_t seed,
-                    DeviceRows& rows) {
+                    const AppStartPlace& place, DeviceRows& rows) {
     const SessionReport& report = *result.report;
     SessionRow row;
     row.variant = variant;
@@ -73,6 +83,11 @@ void AddSessionRows(const SessionResult& result, const std::string& variant, int
     row.session = session;
     row.seed = seed;
     row.duration = result.realSeconds;
+    row.adSeconds = result.play.adSeconds;
+    row.forcedAds = result.play.forcedAds;
+    row.collapsibleShows = result.play.collapsibleShows;
+    row.endReason = place.cutByHorizon ? "horizon" : EndReasonName(result.play.endReason);
+    row.startDay = place.startDay;
     for (const auto& [format, placements] : report.Ads()) {
         for (const auto& [placement, stats] : placements) {
             rows.placements.push_back({variant, device, session, format, placement, stats.requests, stats.shows, stats.revenue});

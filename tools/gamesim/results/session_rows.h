@@ -1,6 +1,7 @@
 #pragma once
-// The rows a study writes: one per app start played (per variant, device and session number)
-// and one per format and placement of it. A device's rows travel from the worker that
+// The rows a study writes: one per app start played (per variant, device and session number),
+// one per format and placement of it, and one per variant of what became of the device (its
+// draws, its app starts, whether it churned). A device's rows travel from the worker that
 // played them to the parent as one message, in a form that keeps every number exact.
 
 #include <cstdint>
@@ -31,6 +32,11 @@ struct SessionRow {
     // The remote configuration service throttled this app start's fetch, because the device
     // had fetched less than the throttle time before; the game kept its cached values.
     int remoteConfigThrottled = 0;
+    double adSeconds = 0.0;  // real seconds behind full-screen ads
+    int forcedAds = 0;       // interstitials and app-open ads shown
+    std::string endReason;   // "quit", "horizon", "cap" or "script"
+    int startDay = 0;        // whole days since the device's first app start, rounded down
+    int collapsibleShows = 0;
 
     double Revenue() const { return revenueInterstitial + revenueRewarded + revenueAppOpen + revenueBanner; }
     bool operator==(const SessionRow&) const = default;
@@ -48,19 +54,40 @@ struct PlacementRow {
     bool operator==(const PlacementRow&) const = default;
 };
 
+// What became of one device under one variant.
+struct DeviceOutcomeRow {
+    std::string variant;
+    int device = 0;
+    std::string draws;  // every drawn population field: a JSON object keyed by its dotted path
+    int appStarts = 0;
+    int daysActive = 0;    // days with an app start
+    int lastStartDay = 0;  // the start day of its last app start
+    int churned = 0;       // 1: it did not come back after its last app start
+    bool operator==(const DeviceOutcomeRow&) const = default;
+};
+
 // Everything one device played, in the order it is written: variant by variant in the
 // study's order, app start by app start.
 struct DeviceRows {
     int device = 0;
     std::vector<SessionRow> sessions;
     std::vector<PlacementRow> placements;
+    std::vector<DeviceOutcomeRow> outcomes;  // one per variant, in the study's order
 
+    bool operator==(const DeviceRows&) const = default;
     std::vector<uint8_t> Encode() const;
     static bool Decode(const std::vector<uint8_t>& bytes, DeviceRows& out);
 };
 
+// How a study ended one app start, beyond what the session itself says: the day it started
+// on, and whether the study's horizon ran out during it.
+struct AppStartPlace {
+    int startDay = 0;
+    bool cutByHorizon = false;
+};
+
 // The rows of one played session.
 void AddSessionRows(const SessionResult& result, const std::string& variant, int device, int session, int64_t seed,
-                    DeviceRows& rows);
+                    const AppStartPlace& place, DeviceRows& rows);
 
 }  // namespace gamesim::results

@@ -3,12 +3,16 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
+
 
 namespace gamesim::results {
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 // The 97.5 % quantile of Student's t with `df` degrees of freedom: exact up to 5, then the
 // Cornish-Fisher expansion, within 0.06 % of the exact value from 6 on (it is 0.7 % short at
@@ -25,29 +29,134 @@ double TQuantile(size_t df) {
 
 // One device under one variant, summed over its app starts.
 struct DeviceTotals {
-    double revenue = 0.0;
-    double interstitials = 0.0;
-    double rewarded = 0.0;
-    double appOpen = 0.0;
-    double coverSeconds = 0.0;
+    double revenue = 0.0, revenueInterstitial = 0.0, revenueRewarded = 0.0, revenueAppOpen = 0.0, revenueBanner = 0.0;
+    double sessions = 0.0, seconds = 0.0, adSeconds = 0.0, forcedAds = 0.0;
+    double interstitials = 0.0, rewarded = 0.0, appOpen = 0.0, bannerImpressions = 0.0, collapsibleShows = 0.0;
+    double coverSeconds = 0.0, breaches = 0.0;
+    std::set<int> startDays;
+};
+using Devices = std::map<int, DeviceTotals>;
+
+// How a metric is made of a device's totals: a mean per install of x (times scale), a ratio
+// of sums x / y (times scale), or the share of devices with an app start on a day.
+struct MetricSpec {
+    enum class Kind { PerInstall, Ratio, Retention };
+    const char* name;
+    Kind kind;
+    double DeviceTotals::*x = nullptr;
+    double DeviceTotals::*y = nullptr;
+    double scale = 1.0;
+    int day = 0;
+    int decimals = 3;  // in the text
 };
 
-struct VariantTotals {
-    std::map<int, DeviceTotals> devices;
-    std::vector<double> sessionRevenue;
-    double seconds = 0.0;
-    double interstitials = 0.0, rewarded = 0.0, appOpen = 0.0, coverSeconds = 0.0;
-    int breaches = 0, breachedSessions = 0;
+using K = MetricSpec::Kind;
+const MetricSpec kMetrics[] = {
+    {"revenue_per_install", K::PerInstall, &DeviceTotals::revenue, nullptr, 1.0, 0, 6},
+    {"revenue_per_install_interstitial", K::PerInstall, &DeviceTotals::revenueInterstitial, nullptr, 1.0, 0, 6},
+    {"revenue_per_install_rewarded", K::PerInstall, &DeviceTotals::revenueRewarded, nullptr, 1.0, 0, 6},
+    {"revenue_per_install_app_open", K::PerInstall, &DeviceTotals::revenueAppOpen, nullptr, 1.0, 0, 6},
+    {"revenue_per_install_banner", K::PerInstall, &DeviceTotals::revenueBanner, nullptr, 1.0, 0, 6},
+    {"retention_d1", K::Retention, nullptr, nullptr, 1.0, 1, 3},
+    {"retention_d7", K::Retention, nullptr, nullptr, 1.0, 7, 3},
+    {"retention_d30", K::Retention, nullptr, nullptr, 1.0, 30, 3},
+    {"app_starts_per_install", K::PerInstall, &DeviceTotals::sessions, nullptr, 1.0, 0, 3},
+    {"play_minutes_per_install", K::PerInstall, &DeviceTotals::seconds, nullptr, 1.0 / 60.0, 0, 2},
+    {"forced_ads_per_play_hour", K::Ratio, &DeviceTotals::forcedAds, &DeviceTotals::seconds, 3600.0, 0, 2},
+    {"ad_share_of_play", K::Ratio, &DeviceTotals::adSeconds, &DeviceTotals::seconds, 1.0, 0, 4},
+    {"banner_impressions_per_play_hour", K::Ratio, &DeviceTotals::bannerImpressions, &DeviceTotals::seconds, 3600.0, 0, 2},
+    {"collapsible_shows_per_play_hour", K::Ratio, &DeviceTotals::collapsibleShows, &DeviceTotals::seconds, 3600.0, 0, 2},
+    {"revenue_per_session", K::Ratio, &DeviceTotals::revenue, &DeviceTotals::sessions, 1.0, 0, 6},
+    {"interstitials_per_play_hour", K::Ratio, &DeviceTotals::interstitials, &DeviceTotals::seconds, 3600.0, 0, 2},
+    {"rewarded_per_play_hour", K::Ratio, &DeviceTotals::rewarded, &DeviceTotals::seconds, 3600.0, 0, 2},
+    {"app_open_per_session", K::Ratio, &DeviceTotals::appOpen, &DeviceTotals::sessions, 1.0, 0, 3},
+    {"cover_seconds_per_session", K::Ratio, &DeviceTotals::coverSeconds, &DeviceTotals::sessions, 1.0, 0, 2},
+    {"interstitials_per_install", K::PerInstall, &DeviceTotals::interstitials, nullptr, 1.0, 0, 3},
+    {"rewarded_per_install", K::PerInstall, &DeviceTotals::rewarded, nullptr, 1.0, 0, 3},
+    {"app_open_per_install", K::PerInstall, &DeviceTotals::appOpen, nullptr, 1.0, 0, 3},
+    {"cover_seconds_per_install", K::PerInstall, &DeviceTotals::coverSeconds, nullptr, 1.0, 0, 2},
+    {"check_breaches_per_session", K::Ratio, &DeviceTotals::breaches, &DeviceTotals::sessions, 1.0, 0, 3},
 };
 
-std::string Interval(const Estimate& e, int decimals) {
-    return fmt::format("{:.{}f}  [{:.{}f}, {:.{}f}]", e.mean, decimals, e.mean - e.halfWidth, decimals, e.mean + e.halfWidth,
-                       decimals);
+// A retention day is known when the horizon reaches past it; a study without one plays a
+// fixed number of app starts, which says nothing of who would have come back.
+bool Measurable(const MetricSpec& spec, const StudyInfo& info) {
+    if (spec.kind != K::Retention) return true;
+    return info.horizonDays && *info.horizonDays >= spec.day + 1;
 }
 
-std::string PerHour(double count, double seconds) {
-    return seconds > 0 ? fmt::format("{:.2f}", count / (seconds / 3600.0)) : "-";
+double Indicator(const DeviceTotals& d, int day) { return d.startDays.count(day) ? 1.0 : 0.0; }
+
+MetricValue Around(double mean, double half, size_t n) { return {mean, mean - half, mean + half, n}; }
+
+// Σx / Σy over `devices`, with each device's residual from it over the mean denominator.
+struct RatioParts {
+    double ratio = 0.0;
+    std::vector<double> residuals;
+};
+RatioParts Ratio(const std::vector<const DeviceTotals*>& devices, const MetricSpec& spec) {
+    RatioParts parts;
+    double xs = 0.0, ys = 0.0;
+    for (const DeviceTotals* d : devices) xs += d->*spec.x, ys += d->*spec.y;
+    if (ys <= 0.0 || devices.empty()) {
+        parts.residuals.assign(devices.size(), 0.0);
+        return parts;
+    }
+    parts.ratio = xs / ys;
+    const double meanY = ys / static_cast<double>(devices.size());
+    for (const DeviceTotals* d : devices) parts.residuals.push_back((d->*spec.x - parts.ratio * d->*spec.y) / meanY);
+    return parts;
 }
+
+MetricValue VariantValue(const Devices& devices, const MetricSpec& spec) {
+    std::vector<const DeviceTotals*> all;
+    for (const auto& [index, d] : devices) all.push_back(&d);
+    if (spec.kind == K::Ratio) {
+        const RatioParts parts = Ratio(all, spec);
+        return Around(parts.ratio * spec.scale, EstimateMean(parts.residuals).halfWidth * spec.scale, all.size());
+    }
+    std::vector<double> values;
+    for (const DeviceTotals* d : all) values.push_back(spec.kind == K::Retention ? Indicator(*d, spec.day) : d->*spec.x * spec.scale);
+    const Estimate e = EstimateMean(values);
+    return Around(e.mean, e.halfWidth, e.n);
+}
+
+MetricValue PairedValue(const Devices& variant, const Devices& against, const MetricSpec& spec) {
+    std::vector<const DeviceTotals*> mine, theirs;
+    for (const auto& [index, d] : variant) {
+        if (auto it = against.find(index); it != against.end()) mine.push_back(&d), theirs.push_back(&it->second);
+    }
+    if (spec.kind == K::Ratio) {
+        const RatioParts a = Ratio(mine, spec), b = Ratio(theirs, spec);
+        std::vector<double> differences;
+        for (size_t i = 0; i < mine.size(); ++i) differences.push_back(a.residuals[i] - b.residuals[i]);
+        return Around((a.ratio - b.ratio) * spec.scale, EstimateMean(differences).halfWidth * spec.scale, mine.size());
+    }
+    std::vector<double> differences;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        differences.push_back(spec.kind == K::Retention ? Indicator(*mine[i], spec.day) - Indicator(*theirs[i], spec.day)
+                                                        : (*mine[i].*spec.x - *theirs[i].*spec.x) * spec.scale);
+    }
+    const Estimate e = EstimateMean(differences);
+    return Around(e.mean, e.halfWidth, e.n);
+}
+
+const MetricSpec& SpecOf(const std::string& name) {
+    for (const MetricSpec& spec : kMetrics) {
+        if (name == spec.name) return spec;
+    }
+    return kMetrics[0];
+}
+
+std::string Interval(const MetricValue& v, int decimals) {
+    return fmt::format("{:.{}f}  [{:.{}f}, {:.{}f}]", v.mean, decimals, v.low, decimals, v.high, decimals);
+}
+
+std::string Unknown(const StudyInfo& info) {
+    return info.horizonDays ? fmt::format("-  (past the {}-day horizon)", *info.horizonDays) : std::string("-  (no horizon)");
+}
+
+constexpr int kLabelWidth = 34;
 
 }  // namespace
 
@@ -76,80 +185,171 @@ Estimate EstimateMean(const std::vector<double>& values) {
     return e;
 }
 
-std::string StudySummary(const StudyInfo& info, const std::vector<SessionRow>& sessions) {
-    std::map<std::string, VariantTotals> totals;
+const std::vector<std::string>& MetricNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const MetricSpec& spec : kMetrics) all.emplace_back(spec.name);
+        return all;
+    }();
+    return names;
+}
+
+const Metric* VariantSummary::Find(const std::string& name) const {
+    for (const Metric& m : metrics) {
+        if (m.name == name) return &m;
+    }
+    return nullptr;
+}
+
+const Metric* PairedSummary::Find(const std::string& name) const {
+    for (const Metric& m : metrics) {
+        if (m.name == name) return &m;
+    }
+    return nullptr;
+}
+
+StudySummaryModel SummariseStudy(const StudyInfo& info, const std::vector<SessionRow>& sessions, size_t devicesIn) {
+    std::map<std::string, Devices> byVariant;
+    std::map<std::string, VariantSummary> counts;
     for (const SessionRow& r : sessions) {
-        VariantTotals& v = totals[r.variant];
-        DeviceTotals& d = v.devices[r.device];
+        DeviceTotals& d = byVariant[r.variant][r.device];
         d.revenue += r.Revenue();
+        d.revenueInterstitial += r.revenueInterstitial;
+        d.revenueRewarded += r.revenueRewarded;
+        d.revenueAppOpen += r.revenueAppOpen;
+        d.revenueBanner += r.revenueBanner;
+        d.sessions += 1.0;
+        d.seconds += r.duration;
+        d.adSeconds += r.adSeconds;
+        d.forcedAds += r.forcedAds;
         d.interstitials += r.interstitialShown;
         d.rewarded += r.rewardedShown;
         d.appOpen += r.appOpenShown;
+        d.bannerImpressions += r.bannerImpressions;
+        d.collapsibleShows += r.collapsibleShows;
         d.coverSeconds += r.coverSeconds;
-        v.sessionRevenue.push_back(r.Revenue());
-        v.seconds += r.duration;
-        v.interstitials += r.interstitialShown;
-        v.rewarded += r.rewardedShown;
-        v.appOpen += r.appOpenShown;
-        v.coverSeconds += r.coverSeconds;
+        d.breaches += r.checkBreaches;
+        d.startDays.insert(r.startDay);
+        VariantSummary& v = counts[r.variant];
+        ++v.sessions;
+        v.playHours += r.duration / 3600.0;
         v.breaches += r.checkBreaches;
         v.breachedSessions += r.checkBreaches > 0 ? 1 : 0;
     }
 
-    std::string out = fmt::format("== study \"{}\" ({}): {} devices x {} app starts, seed {} ==\n", info.name,
-                                  info.hash, info.devices, info.sessionsPerDevice, info.seed);
-    if (info.shardCount > 1) out += fmt::format("this file holds shard {}/{} only\n", info.shardIndex, info.shardCount);
-    out += "means per session or per device, with their 95 % intervals; revenue in USD\n";
-
-    for (const std::string& name : info.variants) {
-        const VariantTotals& v = totals[name];
-        const size_t n = v.sessionRevenue.size();
-        std::vector<double> perDevice;
-        for (const auto& [device, d] : v.devices) perDevice.push_back(d.revenue);
-        out += fmt::format("\n{}: {} devices, {} sessions, {:.1f} session-hours\n", name, v.devices.size(), n, v.seconds / 3600.0);
-        if (const auto served = info.remoteValues.find(name); served != info.remoteValues.end()) {
-            out += fmt::format("  remote values served       {}\n", RemoteValuesText(served->second));
+    StudySummaryModel model;
+    model.info = info;
+    model.devicesIn = devicesIn;
+    for (size_t i = 0; i < info.variants.size(); ++i) {
+        const std::string& name = info.variants[i];
+        VariantSummary v = counts[name];
+        v.name = name;
+        if (const auto served = info.remoteValues.find(name); served != info.remoteValues.end()) v.settings = served->second;
+        const Devices& devices = byVariant[name];
+        v.devices = static_cast<int>(devices.size());
+        for (const auto& [index, d] : devices) v.deviceRevenue.push_back(d.revenue);
+        for (const MetricSpec& spec : kMetrics) {
+            v.metrics.push_back({spec.name, Measurable(spec, info) ? std::optional(VariantValue(devices, spec)) : std::nullopt});
         }
-        out += fmt::format("  revenue per session        {}\n", Interval(EstimateMean(v.sessionRevenue), 6));
-        out += fmt::format("  revenue per device         {}\n", Interval(EstimateMean(perDevice), 6));
-        out += fmt::format("  interstitials shown        {} per session-hour\n", PerHour(v.interstitials, v.seconds));
-        out += fmt::format("  rewarded ads shown         {} per session-hour\n", PerHour(v.rewarded, v.seconds));
-        out += fmt::format("  app-open ads               {:.3f} per session\n", n ? v.appOpen / static_cast<double>(n) : 0.0);
-        out += fmt::format("  behind the loading cover   {:.2f} s per session\n", n ? v.coverSeconds / static_cast<double>(n) : 0.0);
-        out += fmt::format("  check breaches             {} in {} sessions\n", v.breaches, v.breachedSessions);
+        model.variants.push_back(std::move(v));
+    }
+    for (size_t i = 1; i < model.variants.size(); ++i) {
+        const VariantSummary& against = model.variants.front();
+        PairedSummary p;
+        p.variant = model.variants[i].name;
+        p.against = against.name;
+        const Devices& mine = byVariant[p.variant];
+        const Devices& theirs = byVariant[p.against];
+        for (const auto& [index, d] : mine) p.pairs += theirs.count(index) ? 1 : 0;
+        for (size_t m = 0; m < std::size(kMetrics); ++m) {
+            const MetricSpec& spec = kMetrics[m];
+            if (!Measurable(spec, info)) {
+                p.metrics.push_back({spec.name, std::nullopt});
+                p.relative.emplace_back();
+                continue;
+            }
+            const MetricValue difference = PairedValue(mine, theirs, spec);
+            const double base = against.metrics[m].value->mean;
+            p.metrics.push_back({spec.name, difference});
+            p.relative.push_back(base != 0.0 ? std::optional(100.0 * difference.mean / base) : std::nullopt);
+        }
+        model.paired.push_back(std::move(p));
+    }
+    return model;
+}
+
+std::optional<StudySummaryModel> SummariseStudy(const ResultsFile& file, std::string& error) {
+    const auto sessions = file.Sessions(error);
+    if (!sessions) return std::nullopt;
+    return SummariseStudy(file.Info(), *sessions, file.CommittedDevices().size());
+}
+
+std::string StudySummaryText(const StudySummaryModel& model) {
+    const StudyInfo& info = model.info;
+    const std::string starts = info.sessionsPerDevice > 0 ? fmt::format("{} app starts", info.sessionsPerDevice) : "";
+    const std::string plays = info.horizonDays ? fmt::format("over {} days{}", *info.horizonDays,
+                                                             starts.empty() ? "" : " (at most " + starts + ")")
+                                               : "x " + starts;
+    std::string out = fmt::format("== study \"{}\" ({}): {} devices {}, seed {} ==\n", info.name, info.hash, info.devices, plays, info.seed);
+    if (info.shardCount > 1) out += fmt::format("this file holds shard {}/{} only\n", info.shardIndex, info.shardCount);
+    out += "means per install (device), per session or per play-hour, with their 95 % intervals; revenue in USD\n";
+
+    for (const VariantSummary& v : model.variants) {
+        out += fmt::format("\n{}: {} devices, {} sessions, {:.1f} play-hours\n", v.name, v.devices, v.sessions, v.playHours);
+        if (v.settings) out += fmt::format("  {:<{}}{}\n", "remote values served", kLabelWidth, RemoteValuesText(*v.settings));
+        for (const Metric& m : v.metrics) {
+            out += fmt::format("  {:<{}}{}\n", m.name, kLabelWidth, m.value ? Interval(*m.value, SpecOf(m.name).decimals) : Unknown(info));
+        }
+        out += fmt::format("  {:<{}}{} in {} sessions\n", "check breaches", kLabelWidth, v.breaches, v.breachedSessions);
     }
 
-    if (info.variants.size() > 1) {
-        const std::string& first = info.variants.front();
-        const VariantTotals& base = totals[first];
-        out += fmt::format("\npaired against {}: the mean difference per device (variant minus {}), 95 % interval\n", first, first);
-        for (size_t i = 1; i < info.variants.size(); ++i) {
-            const VariantTotals& v = totals[info.variants[i]];
-            std::vector<double> revenue, interstitials, rewarded, appOpen, cover;
-            for (const auto& [device, d] : v.devices) {
-                auto it = base.devices.find(device);
-                if (it == base.devices.end()) continue;
-                const DeviceTotals& b = it->second;
-                revenue.push_back(d.revenue - b.revenue);
-                interstitials.push_back(d.interstitials - b.interstitials);
-                rewarded.push_back(d.rewarded - b.rewarded);
-                appOpen.push_back(d.appOpen - b.appOpen);
-                cover.push_back(d.coverSeconds - b.coverSeconds);
+    if (!model.paired.empty()) {
+        const std::string& first = model.paired.front().against;
+        out += fmt::format("\npaired against {}: the mean difference (variant minus {}), 95 % interval, and relative to {}\n",
+                           first, first, first);
+        for (const PairedSummary& p : model.paired) {
+            out += fmt::format("\n{} ({} paired devices)\n", p.variant, p.pairs);
+            for (size_t m = 0; m < p.metrics.size(); ++m) {
+                const Metric& metric = p.metrics[m];
+                std::string line = metric.value ? Interval(*metric.value, SpecOf(metric.name).decimals) : Unknown(info);
+                if (p.relative[m]) line += fmt::format("  ({:+.1f} %)", *p.relative[m]);
+                out += fmt::format("  {:<{}}{}\n", metric.name, kLabelWidth, line);
             }
-            double baseRevenue = 0.0;
-            for (const auto& [device, b] : base.devices) baseRevenue += b.revenue;
-            baseRevenue /= base.devices.empty() ? 1.0 : static_cast<double>(base.devices.size());
-            const Estimate r = EstimateMean(revenue);
-            out += fmt::format("\n{} ({} paired devices)\n", info.variants[i], revenue.size());
-            out += fmt::format("  revenue per device         {}", Interval(r, 6));
-            out += baseRevenue > 0 ? fmt::format("  ({:+.1f} %)\n", 100.0 * r.mean / baseRevenue) : "\n";
-            out += fmt::format("  interstitials per device   {}\n", Interval(EstimateMean(interstitials), 3));
-            out += fmt::format("  rewarded ads per device    {}\n", Interval(EstimateMean(rewarded), 3));
-            out += fmt::format("  app-open ads per device    {}\n", Interval(EstimateMean(appOpen), 3));
-            out += fmt::format("  cover seconds per device   {}\n", Interval(EstimateMean(cover), 2));
         }
     }
     return out;
+}
+
+Json StudySummaryJson(const StudySummaryModel& model) {
+    const StudyInfo& info = model.info;
+    Json study = {{"name", info.name},
+                  {"hash", info.hash},
+                  {"version", info.version},
+                  {"seed", info.seed},
+                  {"devices", info.devices},
+                  {"devices_in", model.devicesIn},
+                  {"sessions_per_device", info.sessionsPerDevice > 0 ? Json(info.sessionsPerDevice) : Json()},
+                  {"horizon_days", info.horizonDays ? Json(*info.horizonDays) : Json()},
+                  {"shard", {{"index", info.shardIndex}, {"count", info.shardCount}}}};
+    Json variants = Json::array();
+    for (const VariantSummary& v : model.variants) {
+        Json settings = v.settings.value_or(Json::object());
+        Json metrics = Json::object();
+        for (const Metric& m : v.metrics) {
+            metrics[m.name] = m.value ? Json{{"mean", m.value->mean}, {"low", m.value->low}, {"high", m.value->high}, {"n", m.value->n}}
+                                      : Json();
+        }
+        variants.push_back({{"name", v.name}, {"settings", std::move(settings)}, {"metrics", std::move(metrics)}});
+    }
+    Json paired = Json::array();
+    for (const PairedSummary& p : model.paired) {
+        Json metrics = Json::object();
+        for (const Metric& m : p.metrics) {
+            metrics[m.name] = m.value ? Json{{"mean", m.value->mean}, {"low", m.value->low}, {"high", m.value->high}} : Json();
+        }
+        paired.push_back({{"variant", p.variant}, {"against", p.against}, {"metrics", std::move(metrics)}});
+    }
+    return {{"study", std::move(study)}, {"variants", std::move(variants)}, {"paired", std::move(paired)}};
 }
 
 }  // namespace gamesim::results

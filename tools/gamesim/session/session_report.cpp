@@ -399,7 +399,8 @@ void SessionReport::FrameState(double t, double rt, bool gateOpen, bool anyCover
     }
 }
 
-void SessionReport::Finish(bool quitted, const std::vector<bool>& actionsRun, const std::vector<std::string>& tapTargets) {
+void SessionReport::Finish(bool quitted, const std::vector<bool>& actionsRun, const std::vector<std::string>& tapTargets,
+                           std::optional<EndReason> agentEnd) {
     const auto& clock = engine::Engine::Current().GetClock();
     const double endT = clock.GameTime(), endRt = clock.RealTime();
     constexpr double kEpsilon = 1e-6;
@@ -428,15 +429,16 @@ void SessionReport::Finish(bool quitted, const std::vector<bool>& actionsRun, co
         }
         notRunList.push_back(std::move(notRun));
     }
-    End(endT, endRt, quitted, unknownTaps, notRunList);
+    End(endT, endRt, quitted, agentEnd ? EndReasonName(*agentEnd) : "", unknownTaps, notRunList);
 }
 
-void SessionReport::End(double t, double rt, bool quitted, const std::vector<std::string>& unknownTaps,
-                        const std::vector<ActionNotRun>& actionsNotRun) {
+void SessionReport::End(double t, double rt, bool quitted, const std::string& endReason,
+                        const std::vector<std::string>& unknownTaps, const std::vector<ActionNotRun>& actionsNotRun) {
     std::lock_guard lock(mutex_);
     summary_.endT = t;
     summary_.endRt = rt;
     summary_.quitted = quitted;
+    summary_.endReason = endReason;
 
     const int open = interstitialRequests_ - interstitialAnswers_;
     const bool interstitialOnScreen = onScreen_["interstitial"] || checks_.InterstitialStillClosing(rt);
@@ -471,7 +473,9 @@ nlohmann::ordered_json SessionReport::EndRecordFields() const {
     for (const auto& a : summary_.actionsNotRun) {
         notRun.push_back({{"index", a.index}, {"action", a.action}, {"target", a.target}, {"when", a.when}, {"why", a.why}});
     }
-    return {{"unknown_taps", unknownTaps}, {"actions_not_run", notRun}};
+    nlohmann::ordered_json fields = {{"unknown_taps", unknownTaps}, {"actions_not_run", notRun}};
+    if (!summary_.endReason.empty()) fields["end_reason"] = summary_.endReason;
+    return fields;
 }
 
 void SessionReport::Replay(const sim::TraceRecord& record) {
@@ -495,7 +499,7 @@ void SessionReport::Replay(const sim::TraceRecord& record) {
             notRun.push_back({FieldOr(a, "index", size_t{0}), FieldOr(a, "action", ""), FieldOr(a, "target", ""), FieldOr(a, "when", ""),
                               FieldOr(a, "why", "")});
         }
-        End(record.t, record.rt, FieldOr(f, "quitted", false), unknownTaps, notRun);
+        End(record.t, record.rt, FieldOr(f, "quitted", false), FieldOr(f, "end_reason", ""), unknownTaps, notRun);
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include "ads/core/ads_request_notices.h"
 #include "ads/core/inter_ad_close_reason.h"
+#include "gamesim/player/play_outcome.h"
 #include "gamesim/session/session_summary.h"
 #include "gamesim/session/session_checks.h"
 #include "sim/scenario/scenario.h"
@@ -47,8 +48,10 @@ public:
     // After every frame: watches the loading cover and the interstitial gate.
     void AfterFrame(const LoadingView* cover);
     // The session is over (the app still runs): `actionsRun` says which of the scenario's
-    // actions were carried out, `tapTargets` what the scene lets a player tap.
-    void Finish(bool quitted, const std::vector<bool>& actionsRun, const std::vector<std::string>& tapTargets);
+    // actions were carried out, `tapTargets` what the scene lets a player tap, `agentEnd` why
+    // an agent's session ended (none for a scripted one).
+    void Finish(bool quitted, const std::vector<bool>& actionsRun, const std::vector<std::string>& tapTargets,
+                std::optional<EndReason> agentEnd = std::nullopt);
 
     // A report of a trace read back from its file, with no app running: fed every record in
     // order (instead of Attach, AfterFrame and Finish), it reads the game's notices from the
@@ -56,7 +59,8 @@ public:
     // from the "ad" gate records and the end of the session from the "session" record.
     void Replay(const sim::TraceRecord& record);
     // The end-of-session record's fields a replay needs to end the session as this one did:
-    // the taps of buttons the game lacks and the actions that never ran. After Finish.
+    // the taps of buttons the game lacks, the actions that never ran and, for an agent, why it
+    // ended. After Finish.
     nlohmann::ordered_json EndRecordFields() const;
 
     const std::vector<TimelineEntry>& Timeline() const { return timeline_; }
@@ -83,7 +87,7 @@ private:
     enum Check { kClosedOnce, kOneReward, kOneFullScreen, kAdPaidParameters, kNoErrors, kActionsRan, kKnownTaps, kAdDecisions, kChecks };
     // Under the lock: the interstitial gate and the cover as of a frame (or a replayed record).
     void FrameState(double t, double rt, bool gateOpen, bool anyCover, bool startLoading);
-    void End(double t, double rt, bool quitted, const std::vector<std::string>& unknownTaps,
+    void End(double t, double rt, bool quitted, const std::string& endReason, const std::vector<std::string>& unknownTaps,
              const std::vector<ActionNotRun>& actionsNotRun);
 
     void Add(double t, double rt, std::string category, std::string text, bool notable = false);

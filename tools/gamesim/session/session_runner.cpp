@@ -5,12 +5,14 @@
 #include "ads/mediation/max_ads_manager.h"
 #include "gamesim/session/ad_decision_recorder.h"
 #include "gamesim/session/cover_recorder.h"
+#include "gamesim/session/scene_screen.h"
 #include "gamesim/session/session_scene.h"
 #include "platform/engine/memory_key_value_store.h"
 #include "platform/engine/sqlite_key_value_store.h"
 #include "sim/jvm/jvm_phone.h"
 #include "sim/jvm/stand_in_java_vm.h"
 #include "sim/scenario/session_host.h"
+#include "gamesim/player/player.h"
 #include "startup/user_data.h"
 
 namespace gamesim {
@@ -29,6 +31,14 @@ int PrepareStore(engine::KeyValueStore& store, int earlierSessions) {
     return earlierSessions + 1;
 }
 
+// What the report counted of the ads the player met.
+void CountShows(const SessionSummary& summary, PlayOutcome& play) {
+    play.forcedAds = summary.TotalsOf("interstitial").shows + summary.TotalsOf("app_open").shows;
+    play.rewardedShows = summary.TotalsOf("rewarded").shows;
+    const PlacementSummary* collapsible = summary.Find("banner", "bottom_collapsible");
+    play.collapsibleShows = collapsible ? collapsible->shows : 0;
+}
+
 }  // namespace
 
 std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const sim::Scenario& scenario,
@@ -36,6 +46,15 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
     std::unique_ptr<sim::JvmPhone> phone;
     if (java == JavaChoice::Jvm) phone = std::make_unique<sim::JvmPhone>();
     const int session = PrepareStore(store, scenario.device.earlierSessions);
+    // The player draws from the app start's own seed, as its SDKs do. An agent plays only the
+    // actions that are not a player's; the report reads the session as it was played.
+    const std::unique_ptr<Player> player = Player::For(scenario.player, sim::SessionSeed(scenario.seed, session));
+    std::optional<sim::Scenario> agentScenario;
+    if (scenario.player.IsAgent()) {
+        agentScenario = scenario;
+        std::erase_if(agentScenario->actions, [&](const sim::ScenarioAction& a) { return !player->HostPlays(a); });
+    }
+    const sim::Scenario& played = agentScenario ? *agentScenario : scenario;
     auto result = std::make_unique<SessionResult>();
     result->trace.Add("header", {{"program", "gamesim"},
                                  {"version", kGamesimVersion},
@@ -44,11 +63,11 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
                                  {"seed", scenario.seed},
                                  {"session", session},
                                  {"store", source.store}});
-    result->report = std::make_unique<SessionReport>(scenario, result->trace, source.scenarioFile, session);
+    result->report = std::make_unique<SessionReport>(played, result->trace, source.scenarioFile, session);
     SessionReport& report = *result->report;
     result->trace.onRecord = [&report](const sim::TraceRecord& record) { report.OnTraceRecord(record); };
     {
-        sim::SessionHost host(store, scenario, result->trace, session, phone ? &phone->Java() : nullptr);
+        sim::SessionHost host(store, played, result->trace, session, phone ? &phone->Java() : nullptr);
         // The program's configuration may give the mediation SDK another account key.
         if (scenario.mediationSdkKey) MAXAdsManager::Settings().maxSdkKey = *scenario.mediationSdkKey;
         report.Attach();
@@ -57,17 +76,21 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
         std::unique_ptr<SessionScene> scene = SessionScene::Build(host);
         cover.AfterFrame(scene->Cover());
         report.AfterFrame(scene->Cover());
+        SceneScreen screen(host, *scene, result->trace);
         host.Run([&scene](const sim::ScenarioAction& action) { return scene->Perform(action); },
                  [&] {
                      decisions.AfterFrame();
                      cover.AfterFrame(scene->Cover());
                      report.AfterFrame(scene->Cover());
+                     player->AfterFrame(screen);
                  },
-                 [&scene] { return scene->Covered(); });
+                 [&scene] { return scene->Covered(); }, [&] { return player->Turn(screen); });
+        result->play = player->Outcome();
         const bool interstitialOnScreen = host.Mediation().IsOnScreen(sdk::FullScreenFormat::Interstitial);
         result->trace.onRecord = nullptr;
         report.Checks().Finish(interstitialOnScreen, host.Engine().GetClock().RealTime());
-        report.Finish(host.Quitted(), host.ActionsRun(), scene->TapTargets());
+        report.Finish(host.Quitted(), host.ActionsRun(), scene->TapTargets(),
+                      scenario.player.IsAgent() ? std::optional<EndReason>(result->play.endReason) : std::nullopt);
         // What a report read back from the trace needs to end the session as this one did.
         nlohmann::ordered_json end = {{"event", "end"},
                                       {"scenario", scenario.name},
@@ -79,6 +102,7 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
         end.update(report.EndRecordFields());
         result->trace.Add("session", std::move(end));
         result->realSeconds = host.Engine().GetClock().RealTime();
+        CountShows(report.Summary(), result->play);
     }
     result->trace.onRecord = nullptr;
     return result;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "gamesim/player/play_outcome.h"
 #include "gamesim/session/session_report.h"
 #include "sim/trace/trace.h"
 
@@ -29,6 +30,7 @@ struct SessionResult {
     sim::Trace trace;
     std::unique_ptr<SessionReport> report;
     double realSeconds = 0.0;  // the session's length on the engine's real-time clock
+    PlayOutcome play;          // the ads its player met and why it ended
 };
 
 // Plays `scenario` on `store` (which the caller keeps; a second call on the same store is

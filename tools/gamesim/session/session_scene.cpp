@@ -92,61 +92,69 @@ public:
         return (cover && cover->IsShowing()) || tmpl::Overlay::IsCovering();
     }
 
+    bool Shows(const std::string& target) const override {
+        for (const auto& tap : taps) {
+            if (tap.name == target) return tap.check().empty();
+        }
+        return false;
+    }
+
     // Every tap the scene knows, in a stable order: the game's own button names first.
     void ListTaps() {
-        Add("mainmenu_play", [this] { return Press(ui.mainMenu ? ui.mainMenu->playButton : nullptr); });
+        AddButton("mainmenu_play", [this] { return Reach(ui.mainMenu ? ui.mainMenu->playButton : nullptr); });
         for (const char* page : SceneInterface::kHudPages) {
-            Add(std::string("open:") + page, [this, page] { return Press(ui.hudButtons[page]); });
+            AddButton(std::string("open:") + page, [this, page] { return Reach(ui.hudButtons[page]); });
         }
-        Add("open:chest", [this] { return OpenChest(); });
+        Add("open:chest", [this] { return OpenChest(false); }, [this] { return OpenChest(true); });
 
-        Add("inventory_sell_item", [this] { return SellRow(nullptr); });
+        Add("inventory_sell_item", [this] { return SellRow(nullptr, false); }, [this] { return SellRow(nullptr, true); });
         for (CurrencyType type : tmpl::kAllCurrencyTypes) {
             if (type == CurrencyType::Coins) continue;
-            Add("inventory_sell_item:" + std::string(tmpl::CurrencyTypeName(type)), [this, type] { return SellRow(&type); });
+            Add("inventory_sell_item:" + std::string(tmpl::CurrencyTypeName(type)), [this, type] { return SellRow(&type, false); },
+                [this, type] { return SellRow(&type, true); });
         }
-        Add("inventory_sell_all", [this] { return Press(ui.inventory ? ui.inventory->sellAllButton : nullptr); });
+        AddButton("inventory_sell_all", [this] { return Reach(ui.inventory ? ui.inventory->sellAllButton : nullptr); });
         // The rewarded sale, under its placement's own spelling.
-        Add("intentory_sell_all", [this] { return Press(ui.inventory ? ui.inventory->sellAllForAdButton : nullptr); });
-        Add("inventory_close", [this] { return Press(ui.inventory ? ui.inventory->closeButton : nullptr); });
+        AddButton("intentory_sell_all", [this] { return Reach(ui.inventory ? ui.inventory->sellAllForAdButton : nullptr); });
+        AddButton("inventory_close", [this] { return Reach(ui.inventory ? ui.inventory->closeButton : nullptr); });
 
-        Add("chest_unlock", [this] { return Press(ui.chestPanel ? ui.chestPanel->adButton : nullptr); });
+        AddButton("chest_unlock", [this] { return Reach(ui.chestPanel ? ui.chestPanel->adButton : nullptr); });
 
         for (size_t i = 0; i < ui.upgradeRows.size(); ++i) {
-            Add("upgrade_item:" + std::to_string(i), [this, i] {
-                return Press(ui.upgradeRows[i] ? ui.upgradeRows[i]->upgradeButton : nullptr);
+            AddButton("upgrade_item:" + std::to_string(i), [this, i] {
+                return Reach(ui.upgradeRows[i] ? ui.upgradeRows[i]->upgradeButton : nullptr);
             });
-            Add("upgrade_video:" + std::to_string(i), [this, i] { return Press(ui.upgradeVideoButtons[i]); });
+            AddButton("upgrade_video:" + std::to_string(i), [this, i] { return Reach(ui.upgradeVideoButtons[i]); });
         }
-        Add("upgrade_close", [this] { return Press(ui.upgrades ? ui.upgrades->closeButton : nullptr); });
+        AddButton("upgrade_close", [this] { return Reach(ui.upgrades ? ui.upgrades->closeButton : nullptr); });
 
-        Add("shop_close", [this] { return Press(ui.store ? ui.store->closeButton : nullptr); });
+        AddButton("shop_close", [this] { return Reach(ui.store ? ui.store->closeButton : nullptr); });
 
         for (size_t i = 0; i < ui.skinCards.size(); ++i) {
             const std::string id = ui.skinCards[i] ? ui.skinCards[i]->skinID : std::string();
-            Add("unlock_skin:" + id, [this, i] { return PressOnCard(i, &SkinUnlockStore::unlockButton); });
-            Add("select_skin:" + id, [this, i] { return PressOnCard(i, &SkinUnlockStore::selectButton); });
+            AddButton("unlock_skin:" + id, [this, i] { return OnCard(i, &SkinUnlockStore::unlockButton); });
+            AddButton("select_skin:" + id, [this, i] { return OnCard(i, &SkinUnlockStore::selectButton); });
             // Whichever the card offers: unlock a locked skin, put on an unlocked one.
-            Add("wear_skin:" + id, [this, i] {
-                const Outcome unlock = PressOnCard(i, &SkinUnlockStore::unlockButton);
-                return unlock.empty() ? unlock : PressOnCard(i, &SkinUnlockStore::selectButton);
+            AddButton("wear_skin:" + id, [this, i] {
+                const Target unlock = OnCard(i, &SkinUnlockStore::unlockButton);
+                return unlock.why.empty() && CanPress(unlock.button).empty() ? unlock : OnCard(i, &SkinUnlockStore::selectButton);
             });
         }
 
-        Add("setting_close", [this] { return Press(ui.pause ? ui.pause->closeButton : nullptr); });
+        AddButton("setting_close", [this] { return Reach(ui.pause ? ui.pause->closeButton : nullptr); });
 
         // The template ad module's placeholder video and interstitial (the upgrade rows' videos).
-        Add("dummy_video_reward", [] { return PressOnDummyPanel(&tmpl::AdDummyController::getRewardButton); });
-        Add("dummy_video_close", [] { return PressOnDummyPanel(&tmpl::AdDummyController::closeRewardedVideoButton); });
-        Add("dummy_interstitial_close", [] { return PressOnDummyPanel(&tmpl::AdDummyController::closeInterstitialButton); });
+        AddButton("dummy_video_reward", [] { return OnDummyPanel(&tmpl::AdDummyController::getRewardButton); });
+        AddButton("dummy_video_close", [] { return OnDummyPanel(&tmpl::AdDummyController::closeRewardedVideoButton); });
+        AddButton("dummy_interstitial_close", [] { return OnDummyPanel(&tmpl::AdDummyController::closeInterstitialButton); });
 
         // Closing a page by its own close button, whatever it goes through.
         Alias("close:pause", "setting_close");
         Alias("close:upgrades", "upgrade_close");
         Alias("close:store", "shop_close");
         Alias("close:inventory", "inventory_close");
-        Add("close:skins", [this] { return Press(ui.skinsCloseButton); });
-        Add("close:chest", [this] { return Press(ui.chestCloseButton); });
+        AddButton("close:skins", [this] { return Reach(ui.skinsCloseButton); });
+        AddButton("close:chest", [this] { return Reach(ui.chestCloseButton); });
     }
 
 private:
@@ -155,13 +163,32 @@ private:
     struct TapEntry {
         std::string name;
         std::function<Outcome()> press;
+        std::function<Outcome()> check;  // why `press` would do nothing now, without pressing
     };
+    // The button a tap presses, or why there is none to press.
+    struct Target {
+        Outcome why;
+        engine::Ref<engine::Button> button;
+    };
+    static Target Reach(const engine::Ref<engine::Button>& button) { return {{}, button}; }
 
-    void Add(std::string name, std::function<Outcome()> press) { taps.push_back({std::move(name), std::move(press)}); }
+    void Add(std::string name, std::function<Outcome()> press, std::function<Outcome()> check) {
+        taps.push_back({std::move(name), std::move(press), std::move(check)});
+    }
+    void AddButton(std::string name, std::function<Target()> target) {
+        Add(std::move(name), [target] {
+                const Target t = target();
+                return t.why.empty() ? Press(t.button) : t.why;
+            },
+            [target] {
+                const Target t = target();
+                return t.why.empty() ? CanPress(t.button) : t.why;
+            });
+    }
     void Alias(std::string name, const std::string& of) {
         for (const auto& tap : taps) {
             if (tap.name == of) {
-                Add(std::move(name), tap.press);
+                Add(std::move(name), tap.press, tap.check);
                 return;
             }
         }
@@ -188,40 +215,47 @@ private:
         if (!button) return "the scene has no such button";
         return button->Click() ? Outcome() : Outcome("its button is not on screen");
     }
-
-    Outcome PressOnCard(size_t index, engine::Ref<engine::Button> SkinUnlockStore::*button) const {
-        const auto& card = ui.skinCards[index];
-        if (!card) return "the card has gone";
-        if (!card->GetSceneObject().ActiveInHierarchy()) return "the skins page is not open";
-        // A card wires its buttons at its start, the frame after its page opened.
-        if (!card->SkinData()) return "the card has not started yet";
-        return Press((*card).*button);
+    // What Press would say, without pressing.
+    static Outcome CanPress(const engine::Ref<engine::Button>& button) {
+        if (!button) return "the scene has no such button";
+        return button->interactable && button->IsActiveAndEnabled() ? Outcome() : Outcome("its button is not on screen");
     }
 
-    static Outcome PressOnDummyPanel(engine::Ref<engine::Button> tmpl::AdDummyController::*button) {
+    Target OnCard(size_t index, engine::Ref<engine::Button> SkinUnlockStore::*button) const {
+        const auto& card = ui.skinCards[index];
+        if (!card) return {"the card has gone", {}};
+        if (!card->GetSceneObject().ActiveInHierarchy()) return {"the skins page is not open", {}};
+        // A card wires its buttons at its start, the frame after its page opened.
+        if (!card->SkinData()) return {"the card has not started yet", {}};
+        return Reach((*card).*button);
+    }
+
+    static Target OnDummyPanel(engine::Ref<engine::Button> tmpl::AdDummyController::*button) {
         auto* handler = dynamic_cast<AdDummyHandler*>(tmpl::AdsManager::GetHandler(tmpl::AdProvider::Dummy));
-        if (!handler || !handler->DummyController()) return "the template ad module has no dummy panel";
-        return Press((*handler->DummyController()).*button);
+        if (!handler || !handler->DummyController()) return {"the template ad module has no dummy panel", {}};
+        return Reach((*handler->DummyController()).*button);
     }
 
     // The player taps the chest in the world; a locked one opens its panel.
-    Outcome OpenChest() {
+    Outcome OpenChest(bool onlyCheck) {
         const SceneWorld* world = controller ? controller->World() : nullptr;
         if (!world || !ui.hud || !ui.hud->IsDisplayed()) return "the chest is in the world, which is not on screen";
         if (!world->chest) return "the world has no chest";
         if (world->chest->IsUnlocked()) return "the chest is already open";
-        ui.OpenChestPanel(world->chest);
+        if (!onlyCheck) ui.OpenChestPanel(world->chest);
         return {};
     }
 
     // The first listed row (or the row of `type`), its slider moved to everything it holds.
-    Outcome SellRow(const CurrencyType* type) {
+    Outcome SellRow(const CurrencyType* type, bool onlyCheck) {
         if (!ui.inventory || !ui.inventory->list) return "the scene has no inventory list";
         if (!ui.inventory->GetSceneObject().ActiveInHierarchy()) return "the inventory is not open";
         for (tmpl::InventoryRow* row : ui.inventory->list->ListedRows()) {
             if (type && row->ResourceType() != *type) continue;
+            const engine::Ref<engine::Button> sell(row->SellButton());
+            if (onlyCheck) return CanPress(sell);
             row->SetSelectedCount(row->Amount());
-            return Press(engine::Ref<engine::Button>(row->SellButton()));
+            return Press(sell);
         }
         return "no such row is listed";
     }

@@ -26,6 +26,8 @@ public:
     virtual bool Perform(const sim::ScenarioAction& action) = 0;
     // Every name a scenario may tap, in a stable order.
     virtual std::vector<std::string> TapTargets() const = 0;
+    // A tap on `target` would press something on screen now (it presses nothing to find out).
+    virtual bool Shows(const std::string& target) const = 0;
     // The loading cover, to watch it open and close.
     virtual const LoadingView* Cover() const = 0;
     // The loading cover or the transition curtain is over the screen: a tap cannot reach the

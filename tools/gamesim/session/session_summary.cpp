@@ -65,6 +65,7 @@ Json SessionSummary::ToJson() const {
     json["scenario"] = {{"name", scenarioName}, {"file", scenarioFile}, {"seed", seed}};
     json["session"] = session;
     json["end"] = {{"t", endT}, {"rt", endRt}, {"quit", quitted}};
+    if (!endReason.empty()) json["end"]["reason"] = endReason;
     json["loading_cover"] = {{"opened_t", Optional(coverOpenedT)},
                              {"opened_rt", Optional(coverOpenedRt)},
                              {"closed_t", Optional(coverClosedT)},
@@ -125,7 +126,8 @@ void SessionSummary::Print(std::FILE* out, bool colour) const {
     std::fprintf(out, "\n%s== %s: session %d ==%s\n", bold, scenarioName.c_str(), session, off);
     std::fprintf(out, "scenario %s, seed %llu; ended at %s (%s)\n",
                  scenarioFile.empty() ? "(built in)" : scenarioFile.c_str(), static_cast<unsigned long long>(seed),
-                 Times(endT, endRt).c_str(), quitted ? "the app quit" : "time ran out");
+                 Times(endT, endRt).c_str(),
+                 quitted ? "the app quit" : endReason == "quit" ? "the player left" : "time ran out");
     if (coverOpenedT && coverClosedT) {
         std::fprintf(out, "behind the loading cover: %.3f game s, %.3f real s\n", *coverClosedT - *coverOpenedT,
                      *coverClosedRt - *coverOpenedRt);

@@ -59,6 +59,9 @@ struct SessionSummary {
     int session = 0;
     double endT = 0.0, endRt = 0.0;  // game and real seconds when the session ended
     bool quitted = false;
+    // How an agent's session ended: "quit" (the player left) or "cap" (its time ran out).
+    // Empty for a scripted session, which ends as its actions and duration say.
+    std::string endReason;
 
     std::optional<double> coverOpenedT, coverOpenedRt, coverClosedT, coverClosedRt;
     int appOpenCoverAttempts = 0;  // tried by the loading cover at start-up

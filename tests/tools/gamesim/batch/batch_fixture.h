@@ -34,6 +34,21 @@ inline const char* kSmallStudy = R"({
   "variants": [{"name": "control"}, {"name": "same"}]
 })";
 
+// Agents over a horizon of 29 minutes, coming back within a minute or two (the return chance does not
+// fall with the ads here): some churn, some are still playing when the horizon ends, some
+// start offline.
+inline const char* kAgentStudy = R"({
+  "name": "agents", "seed": 9, "devices": 8, "horizon_days": 0.02,
+  "scenario": {"player": {"model": "agent", "return": {"ad_load_elasticity": 0}}},
+  "population": {
+    "hours_between_sessions": {"exponential": {"mean": 0.02}},
+    "internet_offline_share": 0.3,
+    "player.return.base": {"beta": [20, 2]},
+    "player.session.median": {"uniform": [40, 100]}
+  },
+  "variants": [{"name": "control"}, {"name": "interval_60", "remote_config": {"interstitialAd_Interval": 60}}]
+})";
+
 // The devices of a group of rows, in the group's order.
 inline std::vector<int> DevicesOf(const std::vector<const results::DeviceRows*>& group) {
     std::vector<int> devices;
@@ -152,6 +167,7 @@ protected:
     struct Rows {
         std::vector<results::SessionRow> sessions;
         std::vector<results::PlacementRow> placements;
+        std::vector<results::DeviceOutcomeRow> outcomes;
         bool operator==(const Rows&) const = default;
     };
     static Rows RowsOf(const std::string& path) {
@@ -161,9 +177,10 @@ protected:
         if (!file) return {};
         auto sessions = file->Sessions(error);
         auto placements = file->Placements(error);
-        EXPECT_TRUE(sessions && placements) << error;
-        if (!sessions || !placements) return {};
-        return {std::move(*sessions), std::move(*placements)};
+        auto outcomes = file->Outcomes(error);
+        EXPECT_TRUE(sessions && placements && outcomes) << error;
+        if (!sessions || !placements || !outcomes) return {};
+        return {std::move(*sessions), std::move(*placements), std::move(*outcomes)};
     }
 
 

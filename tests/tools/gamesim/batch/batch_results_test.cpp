@@ -10,29 +10,38 @@
 
 namespace gamesim::batch::testing {
 
+// Scripted players, and agents whose app starts depend on what they met, over a horizon.
 TEST_F(BatchTest, TheRowsAndSummaryAreTheSameForOneWorkerFourWorkersAndThreeMergedShards) {
-    const std::string study = Write("small.json", kSmallStudy);
-    ASSERT_EQ(Batch(study, Path("one.db"), 1), 0) << stderrText;
-    const std::string summary = stdoutText;
-    ASSERT_EQ(Batch(study, Path("four.db"), 4), 0) << stderrText;
-    EXPECT_EQ(stdoutText, summary);
-    std::vector<std::string> shards;
-    for (int i = 0; i < 3; ++i) {
-        shards.push_back(Path("shard" + std::to_string(i) + ".db"));
-        ASSERT_EQ(Batch(study, shards.back(), 2, std::to_string(i) + "/3"), 0) << stderrText;
-        EXPECT_NE(stdoutText.find("this file holds shard " + std::to_string(i) + "/3 only"), std::string::npos);
+    for (const char* text : {kSmallStudy, kAgentStudy}) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string study = Write("study.json", text);
+        ASSERT_EQ(Batch(study, Path("one.db"), 1), 0) << stderrText;
+        const std::string summary = stdoutText;
+        ASSERT_EQ(Batch(study, Path("four.db"), 4), 0) << stderrText;
+        EXPECT_EQ(stdoutText, summary);
+        std::vector<std::string> shards;
+        for (int i = 0; i < 3; ++i) {
+            shards.push_back(Path("shard" + std::to_string(i) + ".db"));
+            ASSERT_EQ(Batch(study, shards.back(), 2, std::to_string(i) + "/3"), 0) << stderrText;
+            EXPECT_NE(stdoutText.find("this file holds shard " + std::to_string(i) + "/3 only"), std::string::npos);
+        }
+        ASSERT_EQ(Merge(Path("merged.db"), {shards[2], shards[0], shards[1]}), 0) << stderrText;
+        EXPECT_EQ(stdoutText, summary);
+
+        const Rows rows = RowsOf(Path("one.db"));
+        EXPECT_FALSE(rows.placements.empty());
+        // One outcome per device and variant; the scripted devices play every app start.
+        EXPECT_EQ(rows.outcomes.size(), text == kSmallStudy ? 6u * 2u : 8u * 2u);
+        if (text == kSmallStudy) {
+            EXPECT_EQ(rows.sessions.size(), 6u * 2u * 2u);
+        }
+        EXPECT_TRUE(rows == RowsOf(Path("four.db")));
+        EXPECT_TRUE(rows == RowsOf(Path("merged.db")));
+
+        ASSERT_EQ(Capture([&](std::FILE* o, std::FILE* e) { return RunSummary(Path("merged.db"), false, o, e); }), 0);
+        EXPECT_EQ(stdoutText, summary);
     }
-    ASSERT_EQ(Merge(Path("merged.db"), {shards[2], shards[0], shards[1]}), 0) << stderrText;
-    EXPECT_EQ(stdoutText, summary);
-
-    const Rows rows = RowsOf(Path("one.db"));
-    EXPECT_EQ(rows.sessions.size(), 6u * 2u * 2u);
-    EXPECT_FALSE(rows.placements.empty());
-    EXPECT_TRUE(rows == RowsOf(Path("four.db")));
-    EXPECT_TRUE(rows == RowsOf(Path("merged.db")));
-
-    ASSERT_EQ(Capture([&](std::FILE* o, std::FILE* e) { return RunSummary(Path("merged.db"), o, e); }), 0);
-    EXPECT_EQ(stdoutText, summary);
 }
 
 TEST_F(BatchTest, EachDevicePlaysItsAppStartsInOrderWithTheSameSeedsInEveryVariant) {
@@ -91,8 +100,8 @@ TEST_F(BatchTest, AVariantPlayedAgainstItselfDiffersByExactlyZero) {
         }
     }
     const auto paired = stdoutText.substr(stdoutText.find("same (6 paired devices)"));
-    EXPECT_NE(paired.find("revenue per device         0.000000  [0.000000, 0.000000]"), std::string::npos) << paired;
-    EXPECT_NE(paired.find("interstitials per device   0.000  [0.000, 0.000]"), std::string::npos) << paired;
+    EXPECT_NE(paired.find("revenue_per_install               0.000000  [0.000000, 0.000000]"), std::string::npos) << paired;
+    EXPECT_NE(paired.find("interstitials_per_play_hour       0.00  [0.00, 0.00]"), std::string::npos) << paired;
 }
 
 // Each variant names what it ran with: the base scenario's server values with the variant's on
@@ -120,14 +129,14 @@ TEST_F(BatchTest, EachVariantsSummaryNamesTheRemoteValuesItWasServed) {
     options.quiet = true;
     ASSERT_EQ(Batch(options), 0) << stderrText;
     const std::string summary = stdoutText;
-    ASSERT_EQ(Capture([&](std::FILE* o, std::FILE* e) { return RunSummary(Path("served.db"), o, e); }), 0);
+    ASSERT_EQ(Capture([&](std::FILE* o, std::FILE* e) { return RunSummary(Path("served.db"), false, o, e); }), 0);
     EXPECT_EQ(stdoutText, summary);
     const std::string page = Read(Path("served.html"));
     for (const auto& c : cases) {
         const size_t header = summary.find("\n" + c.variant + ": 3 devices, 3 sessions");
         ASSERT_NE(header, std::string::npos) << summary;
         const size_t next = summary.find('\n', header + 1) + 1;
-        EXPECT_EQ(summary.substr(next, summary.find('\n', next) - next), "  remote values served       " + c.served);
+        EXPECT_EQ(summary.substr(next, summary.find('\n', next) - next), "  remote values served              " + c.served);
         const std::string row = "<tr class=\"variant\"><td>" + report::Escape(c.variant) + "</td><td>" + report::Escape(c.served) + "</td>";
         EXPECT_NE(page.find(row), std::string::npos) << row;
     }

@@ -69,7 +69,7 @@ TEST_F(BatchTest, ADamagedResultsFileIsRefusedOrReadWholeNeverReadAsOtherNumbers
         std::string name;
         std::function<int(std::FILE* out, std::FILE* err)> run;
     } commands[] = {
-        {"summary", [&](std::FILE* out, std::FILE* err) { return RunSummary(damaged, out, err); }},
+        {"summary", [&](std::FILE* out, std::FILE* err) { return RunSummary(damaged, false, out, err); }},
         {"report", [&](std::FILE* out, std::FILE* err) { return report::RunReport({damaged, "", "", true}, out, err); }},
         {"merge", [&](std::FILE* out, std::FILE* err) { return RunMerge(merged, {damaged}, false, out, err); }},
         {"batch --resume",

@@ -66,7 +66,7 @@ TEST_F(BatchTest, EveryInputFileOfEveryCommandIsARegularFileOfAtMost16MiB) {
              return report::RunReport({path, Path("page.html"), "", true}, out, err);
          },
          "", "trace"},
-        {"summary", "results file", [&](const std::string& path, std::FILE* out, std::FILE* err) { return RunSummary(path, out, err); },
+        {"summary", "results file", [&](const std::string& path, std::FILE* out, std::FILE* err) { return RunSummary(path, false, out, err); },
          ""},
     };
     for (const Command& command : commands) {

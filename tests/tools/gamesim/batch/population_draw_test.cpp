@@ -58,17 +58,20 @@ TEST(PopulationDraw, AFieldsDrawsDependOnlyOnTheSeedTheDeviceAndTheField) {
     std::set<double> fills;
     for (int device = 0; device < 5; ++device) {
         const DevicePlan a = PlanDevice(one, device), b = PlanDevice(two, device);
-        ASSERT_EQ(a.sessions.size(), 2u);
-        for (size_t s = 0; s < 2; ++s) {
-            EXPECT_EQ(a.sessions[s].scenario.mediation.interstitial.fillRate, b.sessions[s].scenario.mediation.interstitial.fillRate);
-            EXPECT_EQ(a.sessions[s].scenario.duration, b.sessions[s].scenario.duration);
-            EXPECT_EQ(a.sessions[s].scenario.seed, b.sessions[s].scenario.seed);
+        std::vector<SessionPlan> sa, sb;
+        for (int s = 1; s <= 2; ++s) {
+            sa.push_back(PlanSession(one, a, device, s));
+            sb.push_back(PlanSession(two, b, device, s));
+            EXPECT_EQ(sa.back().scenario.mediation.interstitial.fillRate, sb.back().scenario.mediation.interstitial.fillRate);
+            EXPECT_EQ(sa.back().scenario.duration, sb.back().scenario.duration);
+            EXPECT_EQ(sa.back().scenario.seed, sb.back().scenario.seed);
         }
+        EXPECT_EQ(a.draws["mediation.interstitial.fill"], b.draws["mediation.interstitial.fill"]);
         // Drawn once per device, the session length once per app start.
-        EXPECT_EQ(a.sessions[0].scenario.mediation.interstitial.fillRate, a.sessions[1].scenario.mediation.interstitial.fillRate);
-        EXPECT_NE(a.sessions[0].scenario.duration, a.sessions[1].scenario.duration);
-        EXPECT_NE(a.sessions[0].scenario.seed, a.sessions[1].scenario.seed);
-        fills.insert(a.sessions[0].scenario.mediation.interstitial.fillRate);
+        EXPECT_EQ(sa[0].scenario.mediation.interstitial.fillRate, sa[1].scenario.mediation.interstitial.fillRate);
+        EXPECT_NE(sa[0].scenario.duration, sa[1].scenario.duration);
+        EXPECT_NE(sa[0].scenario.seed, sa[1].scenario.seed);
+        fills.insert(sa[0].scenario.mediation.interstitial.fillRate);
     }
     EXPECT_EQ(fills.size(), 5u) << "each device draws its own";
 }

@@ -29,6 +29,13 @@ TEST_F(BatchTest, ABadStudyFileExitsWithTwoNamingTheFileAndFieldAndWritesNothing
          "population.duration.choice.values[0]: expected a number"},
         {R"({"name": "s", "devices": 2, "population": {"internet_offline_share": 2}, "variants": [{"name": "a"}]})",
          "population.internet_offline_share: expected a number from 0 to 1, got 2"},
+        {R"({"name": "s", "devices": 2, "horizon_days": 0, "variants": [{"name": "a"}]})", "horizon_days: expected more than 0 days"},
+        {R"({"name": "s", "devices": 2, "horizon_days": "month", "variants": [{"name": "a"}]})", "horizon_days: expected a number"},
+        // A device may play any number of app starts, so a length that can come out below 0 is refused as written.
+        {R"({"name": "s", "devices": 2, "population": {"duration": {"normal": {"mean": 300, "sd": 50}}}, "variants": [{"name": "a"}]})",
+         "population.duration: can draw a length below 0 seconds: give \"min\" (0 or more)"},
+        {R"({"name": "s", "devices": 2, "population": {"duration": {"choice": {"values": [60, -1]}}}, "variants": [{"name": "a"}]})",
+         "population.duration: can draw a length below 0 seconds"},
         // A draw that is no valid scenario value names the device it was drawn for.
         {R"({"name": "s", "devices": 9, "population": {"banner.fill": {"uniform": [1.5, 2]}}, "variants": [{"name": "a"}]})",
          "population (device 0): banner.fill: expected a number from 0 to 1, got "},
@@ -78,11 +85,15 @@ TEST(StudyFile, AVariantsRemoteValuesAreCheckedAsAScenariosAre) {
 }
 
 TEST(StudyFile, TheShippedStudiesLoad) {
-    for (const char* name : {"interval.json", "rewarded_and_banner.json"}) {
-        const StudyLoad load = LoadStudyFile(std::string(GAMESIM_SCENARIOS_DIR) + "/studies/" + name);
+    int shipped = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(GAMESIM_SCENARIOS_DIR) + "/studies")) {
+        if (entry.path().extension() != ".json") continue;
+        ++shipped;
+        const StudyLoad load = LoadStudyFile(entry.path().string());
         ASSERT_TRUE(load) << load.error;
-        EXPECT_GT(load.study->variants.size(), 1u);
+        EXPECT_GT(load.study->variants.size(), 1u) << entry.path();
     }
+    EXPECT_GE(shipped, 4);
 }
 
 }  // namespace gamesim::batch::testing

@@ -113,13 +113,13 @@ TEST_F(BrowserPages, TheStudyPageDrawsABarPerVariantAndThePairedDifference) {
     auto file = gamesim::results::ResultsFile::Open(results, error);
     ASSERT_TRUE(file) << error;
     const auto page = work_ / "study.html";
-    ASSERT_TRUE(gamesim::report::WriteStudyPage(*file, page.string(), error)) << error;
+    ASSERT_TRUE(gamesim::report::WriteStudyPage(*gamesim::results::SummariseStudy(*file, error), page.string(), error)) << error;
 
     const std::string dom = Open(page, "study_page.png");
     EXPECT_NE(dom.find(R"(data-status="rendered")"), std::string::npos) << "the script did not finish";
     EXPECT_NE(dom.find(R"(<div id="errors"></div>)"), std::string::npos) << "the page shows a script error";
     for (const std::string variant : {"control", "more"}) {
-        const std::regex bar("<rect class=\"bar\" data-variant=\"" + variant + "\" data-series=\"revenuePerSession\"");
+        const std::regex bar("<rect class=\"bar\" data-variant=\"" + variant + "\" data-series=\"revenue_per_install\"");
         EXPECT_TRUE(std::regex_search(dom, bar)) << variant;
     }
     EXPECT_NE(dom.find(R"(class="pair interval" data-variant="more")"), std::string::npos);
@@ -136,7 +136,7 @@ TEST_F(BrowserPages, NamesWithMarkupShowAsTextAndNeverAsElements) {
     auto file = gamesim::results::ResultsFile::Open(results, error);
     ASSERT_TRUE(file) << error;
     const auto studyPage = work_ / "markup_study.html";
-    ASSERT_TRUE(gamesim::report::WriteStudyPage(*file, studyPage.string(), error)) << error;
+    ASSERT_TRUE(gamesim::report::WriteStudyPage(*gamesim::results::SummariseStudy(*file, error), studyPage.string(), error)) << error;
     const auto sessionPage = work_ / "markup_session.html";
     ASSERT_TRUE(gamesim::report::WriteSessionPictures(report_test::MarkupSessionRecords(), "markup", sessionPage.string(), "",
                                                       error))

@@ -48,7 +48,7 @@ TEST(PageEscaping, TheStudyPageEscapesTheStudyAndEveryVariantName) {
     std::string error;
     auto file = gamesim::results::ResultsFile::Open(path, error);
     ASSERT_TRUE(file) << error;
-    const std::string page = gamesim::report::StudyPage(*file, error);
+    const std::string page = gamesim::report::StudyPage(*gamesim::results::SummariseStudy(*file, error), error);
     std::filesystem::remove_all(dir);
     ASSERT_FALSE(page.empty()) << error;
     ExpectNoRawName(page);

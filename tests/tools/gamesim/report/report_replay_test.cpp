@@ -9,13 +9,19 @@
 #include "report_fixture.h"
 
 // A trace written to its file and read back gives the report the run printed: the same
-// timeline, summary and checks, for every shipped scenario.
+// timeline, summary and checks, for every shipped scenario, and for one played by an agent
+// (whose summary says how it ended).
 TEST(SessionReplay, AWrittenTraceReadBackPrintsWhatTheRunPrinted) {
     const auto dir = report_test::TempDir("replay");
-    for (const std::string& name : report_test::ShippedNames()) {
+    std::vector<std::pair<std::string, sim::Scenario>> played;
+    for (const std::string& name : report_test::ShippedNames()) played.emplace_back(name, report_test::Shipped(name));
+    sim::Scenario agent = report_test::Shipped("long_session");
+    agent.player.model = sim::PlayerSettings::Model::Agent;
+    agent.duration = sim::kScenarioLongestSeconds;
+    played.emplace_back("long_session_agent", agent);
+    for (const auto& [name, scenario] : played) {
         SCOPED_TRACE(name);
         engine::MemoryKeyValueStore store;
-        const sim::Scenario scenario = report_test::Shipped(name);  // the report holds on to it
         const auto result = gamesim::PlaySession(store, scenario);
         const auto path = (dir / (name + ".jsonl")).string();
         {

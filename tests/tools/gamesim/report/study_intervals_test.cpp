@@ -1,5 +1,5 @@
 // A study's means and 95 % intervals, on a sample small enough to work out by hand: the
-// figures the study page draws and the lines of the text summary.
+// summary model the page, the text and the JSON are written from, and the lines of the text.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "gamesim/results/study_summary.h"
-#include "gamesim/report/study_figures.h"
 
 namespace {
 
@@ -22,7 +21,8 @@ using gamesim::results::SessionRow;
 //   2       2      3 + 3          1, 2     2, 3
 //   3       1      1 + 2          2, 2     3, 3
 //
-// The 97.5 % points of Student's t used below: 3.182446 (3 degrees of freedom) and 2.364624 (7).
+// The 97.5 % point of Student's t used below: 3.182446 (3 degrees of freedom: every interval is
+// over the four devices).
 std::vector<SessionRow> Sample() {
     struct Device {
         double hours;
@@ -72,15 +72,17 @@ struct Expected {
     double mean, half;
 };
 
-// Control, revenue per session: 0, 1, 1, 1, 1, 2, 2, 2 cents; mean 1.25, s = sqrt(3.5 / 7)
-// = 0.707107, half-width 2.364624 x 0.707107 / sqrt(8) = 0.591156.
-constexpr Expected kControlPerSession{"control revenue per session", 0.0125, 0.00591156};
+// Control, revenue per session, a ratio over devices: 10 cents in 8 sessions = 1.25. Each
+// device's residual over the mean sessions (2): (1 - 2.5) / 2 = -0.75, -0.25, 0.25, 0.75;
+// s = sqrt(1.25 / 3) = 0.645497, half-width 3.182446 x 0.645497 / 2 = 1.027129.
+constexpr Expected kControlPerSession{"control revenue per session", 0.0125, 0.01027129};
 // Control, revenue per device: 1, 2, 3, 4 cents; mean 2.5, s = sqrt(5 / 3) = 1.290994,
 // half-width 3.182446 x 1.290994 / 2 = 2.054260.
 constexpr Expected kControlPerDevice{"control revenue per device", 0.025, 0.0205426};
-// More, per session: 1, 1, 1, 1, 2, 3, 3, 3 cents; mean 1.875, s = sqrt(6.875 / 7) = 0.991031,
-// half-width 2.364624 x 0.991031 / sqrt(8) = 0.828523.
-constexpr Expected kMorePerSession{"more revenue per session", 0.01875, 0.00828523};
+// More, per session: 15 cents in 8 sessions = 1.875; residuals (2 - 3.75) / 2 = -0.875,
+// -0.875, 0.625, 1.125; s = sqrt(3.1875 / 3) = 1.030776, half-width 3.182446 x 1.030776 / 2
+// = 1.640198.
+constexpr Expected kMorePerSession{"more revenue per session", 0.01875, 0.01640198};
 // More, per device: 2, 2, 5, 6 cents; mean 3.75, s = sqrt(12.75 / 3) = 2.061553,
 // half-width 3.182446 x 2.061553 / 2 = 3.280391.
 constexpr Expected kMorePerDevice{"more revenue per device", 0.0375, 0.0328039};
@@ -118,44 +120,49 @@ std::vector<double> NumbersOn(const std::string& text, const std::string& headin
 
 }  // namespace
 
-TEST(StudyIntervals, ThePageFiguresAreTheMeansAndIntervalsWorkedOutByHand) {
-    const auto figures = gamesim::report::ComputeStudyFigures(Info(), Sample());
-    ASSERT_EQ(figures.variants.size(), 2u);
-    const auto& control = figures.variants[0];
-    const auto& more = figures.variants[1];
+TEST(StudyIntervals, TheSummaryModelHoldsTheMeansAndIntervalsWorkedOutByHand) {
+    const auto model = gamesim::results::SummariseStudy(Info(), Sample(), 4);
+    ASSERT_EQ(model.variants.size(), 2u);
+    const auto& control = model.variants[0];
+    const auto& more = model.variants[1];
     EXPECT_EQ(control.devices, 4);
     EXPECT_EQ(control.sessions, 8);
-    EXPECT_DOUBLE_EQ(control.hours, 5.0);
+    EXPECT_DOUBLE_EQ(control.playHours, 5.0);
     EXPECT_EQ(control.deviceRevenue, (std::vector<double>{0.01, 0.02, 0.03, 0.04}));
-    auto interval = [](const gamesim::report::Interval& i, const Expected& e) { ExpectInterval(i.mean, i.low, i.high, e); };
-    interval(control.revenuePerSession, kControlPerSession);
-    interval(control.revenuePerDevice, kControlPerDevice);
-    interval(control.interstitialsPerHour, kInterstitialsPerHour);
-    interval(more.revenuePerSession, kMorePerSession);
-    interval(more.revenuePerDevice, kMorePerDevice);
-    EXPECT_EQ(control.rewardedPerHour.low, 0.0);
-    EXPECT_EQ(control.rewardedPerHour.high, 0.0);
+    auto interval = [](const gamesim::results::Metric* m, const Expected& e) {
+        ASSERT_TRUE(m && m->value) << e.what;
+        ExpectInterval(m->value->mean, m->value->low, m->value->high, e);
+    };
+    interval(control.Find("revenue_per_session"), kControlPerSession);
+    interval(control.Find("revenue_per_install"), kControlPerDevice);
+    interval(control.Find("interstitials_per_play_hour"), kInterstitialsPerHour);
+    interval(more.Find("revenue_per_session"), kMorePerSession);
+    interval(more.Find("revenue_per_install"), kMorePerDevice);
+    EXPECT_EQ(control.Find("rewarded_per_play_hour")->value->low, 0.0);
+    EXPECT_EQ(control.Find("rewarded_per_play_hour")->value->high, 0.0);
 
-    ASSERT_EQ(figures.paired.size(), 1u);
-    EXPECT_EQ(figures.paired[0].pairs, 4);
-    interval(figures.paired[0].revenuePerDevice, kPaired);
-    EXPECT_NEAR(figures.paired[0].percent, kPairedPercent, 1e-9);
+    ASSERT_EQ(model.paired.size(), 1u);
+    EXPECT_EQ(model.paired[0].pairs, 4);
+    interval(model.paired[0].Find("revenue_per_install"), kPaired);
+    EXPECT_NEAR(*model.paired[0].relative[0], kPairedPercent, 1e-9);
 }
 
 TEST(StudyIntervals, TheTextSummarySaysTheSameNumbers) {
-    const std::string text = gamesim::results::StudySummary(Info(), Sample());
+    const std::string text = gamesim::results::StudySummaryText(gamesim::results::SummariseStudy(Info(), Sample(), 4));
     // Printed to 6 decimals: half a unit of the last one either way.
     auto line = [&text](const std::string& heading, const std::string& label, const Expected& e) {
         const auto n = NumbersOn(text, heading, label);
         ASSERT_GE(n.size(), 3u) << label;  // the paired line ends with its change in per cent
         ExpectInterval(n[0], n[1], n[2], e, 5e-7 + 1e-12);
     };
-    line("\ncontrol:", "revenue per session", kControlPerSession);
-    line("\ncontrol:", "revenue per device", kControlPerDevice);
-    line("\nmore:", "revenue per session", kMorePerSession);
-    line("\nmore:", "revenue per device", kMorePerDevice);
-    line("\nmore (4 paired devices)", "revenue per device", kPaired);
-    EXPECT_EQ(NumbersOn(text, "\ncontrol:", "interstitials shown"), std::vector<double>{3.0});
+    line("\ncontrol:", "revenue_per_session ", kControlPerSession);
+    line("\ncontrol:", "revenue_per_install ", kControlPerDevice);
+    line("\nmore:", "revenue_per_session ", kMorePerSession);
+    line("\nmore:", "revenue_per_install ", kMorePerDevice);
+    line("\nmore (4 paired devices)", "revenue_per_install ", kPaired);
+    const auto perHour = NumbersOn(text, "\ncontrol:", "interstitials_per_play_hour ");
+    ASSERT_EQ(perHour.size(), 3u);
+    ExpectInterval(perHour[0], perHour[1], perHour[2], kInterstitialsPerHour, 5e-3);
     EXPECT_EQ(NumbersOn(text, "\ncontrol:", "4 devices, 8 sessions,"), std::vector<double>{5.0});
     EXPECT_NE(text.find("(+50.0 %)"), std::string::npos) << text;
 }

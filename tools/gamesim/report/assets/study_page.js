@@ -1,5 +1,6 @@
 // Draws a study from STUDY (written by gamesim): bars with 95 % intervals per variant, the
-// paired differences against the first variant, and a histogram of revenue per device.
+// paired differences in revenue per install against the first variant, and a histogram of
+// revenue per device.
 (function () {
   "use strict";
   var started = performance.now();
@@ -55,9 +56,11 @@
     }
   }
 
-  bars("revenue", S.variants, [{key: "revenuePerSession", label: "revenue per session"}], 4);
-  bars("ads", S.variants, [{key: "interstitialsPerHour", label: "interstitials per session-hour", fill: "#2f7fd1"},
-                           {key: "rewardedPerHour", label: "rewarded per session-hour", fill: "#2aa876"}], 1);
+  bars("revenue", S.variants, [{key: "revenue_per_install", label: "revenue per install"}], 4);
+  bars("play", S.variants, [{key: "play_minutes_per_install", label: "play minutes per install"}], 1);
+  bars("ads", S.variants, [{key: "forced_ads_per_play_hour", label: "forced ads per play-hour", fill: "#d1662f"},
+                           {key: "interstitials_per_play_hour", label: "interstitials per play-hour", fill: "#2f7fd1"},
+                           {key: "rewarded_per_play_hour", label: "rewarded per play-hour", fill: "#2aa876"}], 1);
 
   // Paired differences: a point with its interval on either side of zero.
   (function () {
@@ -67,8 +70,8 @@
     var svg = box.append("svg").attr("class", "chart")
       .attr("width", w + margin.left + margin.right).attr("height", h + margin.top + margin.bottom)
       .append("g").attr("transform", "translate(" + margin.left + "," + margin.top + ")");
-    var lo = d3.min(S.paired, function (p) { return p.revenuePerDevice.low; });
-    var hi = d3.max(S.paired, function (p) { return p.revenuePerDevice.high; });
+    var lo = d3.min(S.paired, function (p) { return p.revenue_per_install.low; });
+    var hi = d3.max(S.paired, function (p) { return p.revenue_per_install.high; });
     var reach = Math.max(Math.abs(lo), Math.abs(hi)) * 1.1 || 1;
     var x = d3.scale.linear().domain([-reach, reach]).range([0, w]).nice();
     var y = d3.scale.ordinal().domain(S.paired.map(function (p) { return p.name; })).rangeRoundBands([0, h], 0.3);
@@ -78,14 +81,14 @@
     var g = svg.selectAll("g.pair").data(S.paired).enter().append("g").attr("class", "pair interval")
       .attr("data-variant", function (p) { return p.name; })
       .attr("transform", function (p) { return "translate(0," + (y(p.name) + y.rangeBand() / 2) + ")"; });
-    g.append("line").attr("x1", function (p) { return x(p.revenuePerDevice.low); }).attr("x2", function (p) { return x(p.revenuePerDevice.high); });
-    g.append("line").attr("x1", function (p) { return x(p.revenuePerDevice.low); }).attr("x2", function (p) { return x(p.revenuePerDevice.low); }).attr("y1", -6).attr("y2", 6);
-    g.append("line").attr("x1", function (p) { return x(p.revenuePerDevice.high); }).attr("x2", function (p) { return x(p.revenuePerDevice.high); }).attr("y1", -6).attr("y2", 6);
-    var dot = g.append("circle").attr("class", "mark").attr("r", 5).attr("cx", function (p) { return x(p.revenuePerDevice.mean); })
+    g.append("line").attr("x1", function (p) { return x(p.revenue_per_install.low); }).attr("x2", function (p) { return x(p.revenue_per_install.high); });
+    g.append("line").attr("x1", function (p) { return x(p.revenue_per_install.low); }).attr("x2", function (p) { return x(p.revenue_per_install.low); }).attr("y1", -6).attr("y2", 6);
+    g.append("line").attr("x1", function (p) { return x(p.revenue_per_install.high); }).attr("x2", function (p) { return x(p.revenue_per_install.high); }).attr("y1", -6).attr("y2", 6);
+    var dot = g.append("circle").attr("class", "mark").attr("r", 5).attr("cx", function (p) { return x(p.revenue_per_install.mean); })
       .style("fill", function (p) { return colour(p.name); });
     hover(dot, function (p) {
-      return p.name + " minus " + S.variants[0].name + ", " + p.pairs + " paired devices: " + interval(p.revenuePerDevice, 6) +
-        " USD per device (" + (p.percent >= 0 ? "+" : "") + p.percent.toFixed(1) + " %)";
+      return p.name + " minus " + S.variants[0].name + ", " + p.pairs + " paired devices: " + interval(p.revenue_per_install, 6) +
+        " USD per install (" + (p.percent >= 0 ? "+" : "") + p.percent.toFixed(1) + " %)";
     });
   })();
 

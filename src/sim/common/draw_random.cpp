@@ -1,9 +1,9 @@
-#include "gamesim/batch/draw_random.h"
+#include "sim/common/draw_random.h"
 
 #include <cmath>
 #include <numbers>
 
-namespace gamesim::batch {
+namespace sim {
 
 uint64_t MixBits(uint64_t z) {
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -55,4 +55,6 @@ double DrawRandom::Gamma(double shape) {
     }
 }
 
-}  // namespace gamesim::batch
+double DrawRandom::Exponential(double mean) { return -mean * std::log(1.0 - Uniform()); }
+
+}  // namespace sim

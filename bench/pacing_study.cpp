@@ -1,0 +1,112 @@
+// How fast `gamesim batch` plays the shipped pacing study (agents over 30 days, four
+// interstitial intervals): sessions per core-second, the processor time of the parent and of
+// every worker together, so that the figure does not depend on how many cores were free. Beside
+// it, the same measure for scripted sessions of about the same length (the long session's
+// actions, cut at a drawn length) under the same variants: what the agent costs over the script.
+//
+//   cmake --build --preset default --target bench_pacing_study
+//   ./build/default/bench/bench_pacing_study
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "gamesim/commands/batch_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Scripted sessions of about an agent's length (its median is 5 to 6 minutes), four variants.
+std::string ScriptedStudy() {
+    return R"({
+  "name": "scripted pacing", "seed": 15, "devices": 250, "sessions_per_device": 4,
+  "scenario": ")" + std::string(GAMESIM_SCENARIOS_DIR) + R"(/long_session.json",
+  "population": {"duration": {"lognormal": {"median": 330, "sigma": 0.8}, "min": 30, "max": 600},
+                 "hours_between_sessions": {"exponential": {"mean": 20}}, "internet_offline_share": 0.08,
+                 "mediation.interstitial.fill": {"uniform": [0.6, 1.0]}, "banner.fill": {"beta": [8, 2]}},
+  "variants": [{"name": "interval_30", "remote_config": {"interstitialAd_Interval": 30}},
+               {"name": "interval_15", "remote_config": {"interstitialAd_Interval": 15}},
+               {"name": "interval_60", "remote_config": {"interstitialAd_Interval": 60}},
+               {"name": "interval_120", "remote_config": {"interstitialAd_Interval": 120}}]
+})";
+}
+
+double CpuSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+long SessionsIn(const std::string& path) {
+    sqlite3* db = nullptr;
+    long n = 0;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sessions", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+            n = sqlite3_column_int64(s, 0);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+std::map<std::string, double> rates;  // study -> sessions per core-second
+
+void PlayStudy(benchmark::State& state, const std::string& name, const std::string& studyPath) {
+    const fs::path dir = fs::temp_directory_path() / ("gamesim_bench_pacing_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    gamesim::batch::BatchOptions options;
+    options.studyPath = studyPath;
+    options.outPath = (dir / (name + ".db")).string();
+    options.force = true;
+    options.quiet = true;
+    std::FILE* null = std::fopen("/dev/null", "w");
+    double cpu = 0.0, wall = 0.0;
+    long sessions = 0;
+    for (auto _ : state) {
+        const double before = CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN);
+        const auto start = std::chrono::steady_clock::now();
+        if (gamesim::batch::RunBatch(options, null, null) != 0) state.SkipWithError("the batch failed");
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN) - before;
+        sessions += SessionsIn(options.outPath);
+    }
+    std::fclose(null);
+    fs::remove_all(dir);
+    rates[name] = static_cast<double>(sessions) / cpu;
+    state.counters["sessions"] = static_cast<double>(sessions);
+    state.counters["sessions_per_core_s"] = rates[name];
+    state.counters["sessions_per_s"] = static_cast<double>(sessions) / wall;
+    state.counters["core_s"] = cpu;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path scripted = fs::temp_directory_path() / ("gamesim_bench_scripted_" + std::to_string(::getpid()) + ".json");
+    std::ofstream(scripted) << ScriptedStudy();
+    benchmark::RegisterBenchmark("PacingStudy", [](benchmark::State& s) {
+        PlayStudy(s, "pacing", std::string(GAMESIM_SCENARIOS_DIR) + "/studies/pacing.json");
+    })->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("ScriptedPacing", [&](benchmark::State& s) { PlayStudy(s, "scripted", scripted.string()); })
+        ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove(scripted);
+    if (rates.count("pacing") && rates.count("scripted")) {
+        std::printf("pacing study: %.1f sessions per core-second; scripted sessions of about the same length: %.1f (agent/script %.2fx)\n",
+                    rates["pacing"], rates["scripted"], rates["pacing"] / rates["scripted"]);
+    }
+    return 0;
+}

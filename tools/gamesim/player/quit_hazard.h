@@ -1,0 +1,45 @@
+#pragma once
+// When an agent leaves: its quit hazard is the baseline lognormal session length's hazard,
+// times exp(hazard * S), S being the annoyance the full-screen ads leave (each show adds its
+// format's fatigue weight; it halves every half_life real seconds). The player leaves once the
+// hazard accumulated since the app started reaches a threshold drawn at the start (a unit
+// exponential, by the inverse transform), so with S at 0 the session's length is exactly a
+// draw of the baseline: its cumulative hazard reaches a unit exponential at a lognormal time.
+
+#include "platform/sdk/mediation_sdk.h"
+#include "sim/common/draw_random.h"
+#include "sim/scenario/player_settings.h"
+
+namespace gamesim {
+
+class QuitHazard {
+public:
+    // The threshold is drawn from `random` (the app start's "quit" stream).
+    QuitHazard(const sim::PlayerSettings& settings, sim::DrawRandom random);
+
+    // A full-screen ad of `format` went on screen at real second `at`.
+    void AdShown(sdk::FullScreenFormat format, double at);
+    // Accumulates the hazard up to real second `now` (later than the last call); true once it
+    // has reached the threshold: the player leaves.
+    bool Advance(double now);
+
+    double Threshold() const { return threshold_; }
+    double Accumulated() const { return baseline_ + excess_; }
+    double Annoyance(double at) const;
+
+    // The baseline's cumulative hazard at real second `t`: -ln(1 - F(t)), F the lognormal's
+    // distribution function.
+    static double BaselineCumulative(double t, double median, double sigma);
+
+private:
+    const sim::PlayerSettings::Fatigue fatigue_;
+    const double median_, sigma_;
+    double threshold_;
+    double last_ = 0.0;      // real second the hazard is accumulated to
+    double baseline_ = 0.0;  // the baseline's cumulative hazard at last_
+    double excess_ = 0.0;    // what the annoyance added to it
+    double annoyance_ = 0.0;  // S at annoyedAt_
+    double annoyedAt_ = 0.0;
+};
+
+}  // namespace gamesim
