@@ -1,5 +1,7 @@
 #include "sim/scenario/session_host.h"
 
+#include <algorithm>
+#include <limits>
 #include <sstream>
 
 #include "platform/engine/log.h"
@@ -9,6 +11,10 @@
 namespace sim {
 
 namespace {
+
+// An action is due this close to its time (summed frame deltas round).
+constexpr double kDueEpsilon = 1e-6;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The banner network describes a call or notice as "load 2 collapsible=bottom ...": the
 // first word is the call, the rest its arguments.
@@ -126,9 +132,8 @@ bool SessionHost::FullScreenAdOnScreen() const {
 
 bool SessionHost::IsDue(const ScenarioAction& action) const {
     const auto& clock = engine_->GetClock();
-    constexpr double kEpsilon = 1e-6;
-    if (action.atGame) return clock.GameTime() + kEpsilon >= *action.atGame;
-    return clock.RealTime() + kEpsilon >= *action.atReal;
+    if (action.atGame) return clock.GameTime() + kDueEpsilon >= *action.atGame;
+    return clock.RealTime() + kDueEpsilon >= *action.atReal;
 }
 
 void SessionHost::Perform(const ScenarioAction& action, const GameAction& gameAction) {
@@ -167,18 +172,31 @@ void SessionHost::Run(const GameAction& gameAction, const FrameHook& afterFrame,
     std::vector<bool>& done = actionsRun_;
     done.assign(scenario_.actions.size(), false);
     const auto& clock = engine_->GetClock();
+    // The earliest time, on each clock, at which an action that has not run falls due. Until
+    // one of them comes no action is due, and a frame has nothing to look at; a tap that waits
+    // for the screen keeps its time, so the frames look again until it has run.
+    double nextGame = -kInfinity, nextReal = -kInfinity;
     while (!quit_ && clock.RealTime() + 1e-9 < scenario_.duration) {
         if (playerTurn && !playerTurn()) break;
-        bool tapped = false;
-        for (size_t i = 0; i < scenario_.actions.size() && !quit_; ++i) {
-            if (done[i] || !IsDue(scenario_.actions[i])) continue;
-            if (scenario_.actions[i].kind == ScenarioAction::Kind::Tap) {
-                // The player waits for what covers the game to go, and taps one thing at a time.
-                if (tapped || FullScreenAdOnScreen() || (covered && covered())) continue;
-                tapped = true;
+        if (clock.GameTime() + kDueEpsilon >= nextGame || clock.RealTime() + kDueEpsilon >= nextReal) {
+            bool tapped = false;
+            for (size_t i = 0; i < scenario_.actions.size() && !quit_; ++i) {
+                if (done[i] || !IsDue(scenario_.actions[i])) continue;
+                if (scenario_.actions[i].kind == ScenarioAction::Kind::Tap) {
+                    // The player waits for what covers the game to go, and taps one thing at a time.
+                    if (tapped || FullScreenAdOnScreen() || (covered && covered())) continue;
+                    tapped = true;
+                }
+                done[i] = true;
+                Perform(scenario_.actions[i], gameAction);
             }
-            done[i] = true;
-            Perform(scenario_.actions[i], gameAction);
+            nextGame = nextReal = kInfinity;
+            for (size_t i = 0; i < scenario_.actions.size(); ++i) {
+                if (done[i]) continue;
+                const ScenarioAction& action = scenario_.actions[i];
+                if (action.atGame) nextGame = std::min(nextGame, *action.atGame);
+                if (action.atReal) nextReal = std::min(nextReal, *action.atReal);
+            }
         }
         if (quit_) break;
         engine_->Tick(engine_->FrameInterval());
