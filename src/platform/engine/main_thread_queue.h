@@ -1,6 +1,7 @@
 #pragma once
 // Actions posted from any thread, run on the main loop at the next frame.
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -21,6 +22,10 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<Action> actions_;
+    // Set under the lock by every post, so that a frame with nothing posted (most of them)
+    // drains without taking the lock.
+    std::atomic<bool> posted_{false};
+    std::vector<Action> spare_;  // the last drained list, emptied, for the next drain
 };
 
 }  // namespace engine

@@ -365,8 +365,14 @@ void SessionReport::AfterFrame(const LoadingView* cover) {
     const auto& clock = engine::Engine::Current().GetClock();
     const bool gateOpen = MAXAdsManager::IsInstanceExisting() && MAXAdsManager::Instance().InterstitialGateOpen();
     const bool anyCover = cover && cover->IsShowing();
+    const bool startLoading = anyCover && cover->startLoading;
+    // Most frames change neither the gate nor the cover, and then the frame's state changes
+    // nothing either: only the main thread looks at this copy, so it needs no lock.
+    const int seen = (gateOpen ? 1 : 0) | (anyCover ? 2 : 0) | (startLoading ? 4 : 0);
+    if (seen == lastFrameSeen_) return;
+    lastFrameSeen_ = seen;
     std::lock_guard lock(mutex_);
-    FrameState(clock.GameTime(), clock.RealTime(), gateOpen, anyCover, anyCover && cover->startLoading);
+    FrameState(clock.GameTime(), clock.RealTime(), gateOpen, anyCover, startLoading);
 }
 
 void SessionReport::FrameState(double t, double rt, bool gateOpen, bool anyCover, bool startLoading) {

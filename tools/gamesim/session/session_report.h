@@ -112,6 +112,9 @@ private:
     std::map<std::string, std::map<std::string, PlacementSummary>> ads_;
     SessionSummary summary_;
 
+    // AfterFrame's last gate and cover (bits: gate open, a cover up, the start-up cover);
+    // the start matches the fields below.
+    int lastFrameSeen_ = 0;
     bool coverShowing_ = false;  // the start-up cover, as of the last frame
     bool coverUp_ = false;       // either cover
 
