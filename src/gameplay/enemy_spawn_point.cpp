@@ -38,7 +38,7 @@ void EnemySpawnPoint::SpawnCheck() {
     if (engine::Time::FrameCount() % kCheckEveryFrames != 0) return;
     if (HasLiveEnemy()) return;
 
-    const auto player = tmpl::PlayerBehavior::Current();
+    const auto& player = tmpl::PlayerBehavior::Current();
     if (!player) return;
     if (!(engine::Distance(GetTransform().position, player->GetPosition()) < playerDetectionRadius)) return;
 

@@ -18,7 +18,7 @@ void SkeletonEnemyBehavior::OnCreate() {
 }
 
 void SkeletonEnemyBehavior::OnHit() {
-    const auto player = tmpl::PlayerBehavior::Current();
+    const auto& player = tmpl::PlayerBehavior::Current();
     if (!player) return;
     if (engine::Distance(GetPosition(), player->GetPosition()) < HitDistance) {
         player->TakeDamage(tmpl::DamageSource{HitDamage, engine::Ref<engine::Component>(this)}, GetPosition(), true);

@@ -29,7 +29,7 @@ public:
 
 private:
     void Order() {
-        const auto player = tmpl::PlayerBehavior::Current();
+        const auto& player = tmpl::PlayerBehavior::Current();
         if (!player) return;
         auto& agent = Target().GetNavigationAgent();
         agent.stoppingDistance = SceneSkeletonBrain::kStandOff;
@@ -81,7 +81,7 @@ void SceneSkeletonBrain::OnUpdate() {
         nextBlowAt = now + kBlowSeconds;
     }
 
-    const auto player = tmpl::PlayerBehavior::Current();
+    const auto& player = tmpl::PlayerBehavior::Current();
     const float distance = player ? engine::Distance(skeleton->GetPosition(), player->GetPosition()) : 0.0f;
     const State wanted = player && !player->IsDead() && distance < kChaseRadius ? State::Chasing : State::Idle;
     if (machine.CurrentKey() != wanted) machine.SetState(wanted);

@@ -13,7 +13,7 @@ struct CurrentPlayer {
 };
 }  // namespace
 
-engine::Ref<PlayerBehavior> PlayerBehavior::Current() { return engine::ClassState<CurrentPlayer>::Get().player; }
+const engine::Ref<PlayerBehavior>& PlayerBehavior::Current() { return engine::ClassState<CurrentPlayer>::Get().player; }
 
 void PlayerBehavior::OnCreate() { engine::ClassState<CurrentPlayer>::Get().player = engine::Ref<PlayerBehavior>(this); }
 

@@ -24,8 +24,10 @@ public:
     float maxHealth = 100.0f;
     float health = 100.0f;
 
-    // The current player, or none.
-    static engine::Ref<PlayerBehavior> Current();
+    // The current player, or none. Read every frame by the canvases and enemies, so it is
+    // handed out by reference (no reference count); it lives as long as the run and names
+    // whichever player is current when it is read.
+    static const engine::Ref<PlayerBehavior>& Current();
 
     engine::Vector3 GetPosition() const { return GetTransform().position; }
     void SetPosition(engine::Vector3 position) { GetTransform().position = position; }

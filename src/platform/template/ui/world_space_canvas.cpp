@@ -17,7 +17,7 @@ void WorldSpaceCanvas::OnCreate() {
 void WorldSpaceCanvas::OnUpdate() { ApplyDistanceRule(); }
 
 void WorldSpaceCanvas::ApplyDistanceRule() {
-    const auto player = PlayerBehavior::Current();
+    const auto& player = PlayerBehavior::Current();
     if (!player || !canvas) return;
     const bool show = engine::Distance(GetTransform().position, player->GetPosition()) < hideDistance;
     if (canvas->IsEnabled() != show) canvas->SetEnabled(show);
