@@ -7,6 +7,11 @@ namespace engine {
 
 Component::~Component() = default;
 
+void Component::OnUpdate() {
+    noUpdateStep_ = true;
+    object_->GetEngine().StoppedBeingLive();  // it leaves the list at the next update step
+}
+
 Transform& Component::GetTransform() const { return object_->GetTransform(); }
 
 const std::string& Component::GetName() const { return object_->GetName(); }

@@ -42,7 +42,7 @@ protected:
     virtual void OnCreate() {}             // once, when first active (at once when added to an active object)
     virtual void OnEnable() {}             // each time it becomes active and enabled
     virtual void OnStart() {}              // once, at the first frame step after it was enabled
-    virtual void OnUpdate() {}             // each frame while active and enabled
+    // OnUpdate, each frame while active and enabled, comes here (it is private below).
     virtual void OnDisable() {}            // each time it stops being active and enabled
     virtual void OnDestroy() {}            // once, when destroyed (only if it was created)
     virtual void OnAppPause(bool /*paused*/) {}  // app went to the background (true) or came back
@@ -51,6 +51,12 @@ protected:
 private:
     friend class SceneObject;
     friend class Engine;
+
+    // Each frame while active and enabled; override it to have an update step. Private, so
+    // that no override calls this one: it runs only for a type that has no update step of
+    // its own, and takes the component out of the update step for good, so that the frame
+    // walks only the components that do something there.
+    virtual void OnUpdate();
 
     // What the update step asks of every component, side by side so that it reads them as
     // one word (and first, so that they fill the space the base class leaves at its end).
@@ -74,6 +80,7 @@ private:
     bool destroyed_ = false;    // OnDestroy has run (or was skipped): only the memory is left
     bool waitsToStart_ = false;  // in the engine's list of components to start
     bool listedForUpdate_ = false;  // in the engine's update list (or joining it)
+    bool noUpdateStep_ = false;     // its type does not override OnUpdate (found at its first update)
     // The routines this component started and that have not been cleared away yet.
     RoutineState* firstRoutine_ = nullptr;
     RoutineState* lastRoutine_ = nullptr;

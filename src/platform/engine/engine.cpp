@@ -154,6 +154,8 @@ void Engine::UpdateComponents() {
     // way is skipped. The components of an object marked for destruction before this step
     // are skipped; one marked during it still updates. (Live implies that the object is
     // active in the hierarchy: deactivation disables every component before it returns.)
+    // A component whose type has no update step of its own is called once, through the
+    // base class's, and then leaves the list for good.
     SyncUpdateList();
     for (SceneObject* o : pendingObjects_) {
         for (const auto& c : o->components_) c->flags_.objectLeaving = true;
@@ -178,7 +180,7 @@ void Engine::Index(Component& c) {
 }
 
 void Engine::BecameLive(Component& c) {
-    if (!c.listedForUpdate_) {
+    if (!c.listedForUpdate_ && !c.noUpdateStep_) {
         c.listedForUpdate_ = true;
         updateJoining_.push_back(&c);
     }
@@ -193,7 +195,7 @@ void Engine::BecameLive(Component& c) {
 
 void Engine::SyncUpdateList() {
     const auto leaves = [](Component* c) {
-        if (c->flags_.live) return false;
+        if (c->flags_.live && !c->noUpdateStep_) return false;
         c->listedForUpdate_ = false;
         return true;
     };

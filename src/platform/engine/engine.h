@@ -145,6 +145,7 @@ public:
 
 private:
     friend class SceneObject;
+    friend class Component;
 
     // Components of one type (and its subtypes) in creation order, for the finds.
     struct TypeIndex {
@@ -174,6 +175,8 @@ private:
     uint64_t NextComponentOrder() { return ++lastComponentOrder_; }
     void Index(Component& c);
     void BecameLive(Component& c);
+    // A component stopped being live, or turned out to have no update step: the update list
+    // sheds it at the next update step.
     void StoppedBeingLive() { updateListStale_ = true; }
     void SyncUpdateList();
     void ForgetDestroyed();
