@@ -43,6 +43,22 @@ protected:
     bool spawned = false;
 };
 
+// No update step of its own; one derived from it has one.
+class Quiet : public Component {
+protected:
+    void OnStart() override { journal->push_back("quiet.start"); }
+    void OnEnable() override { journal->push_back("quiet.enable"); }
+    void OnDisable() override { journal->push_back("quiet.disable"); }
+};
+class LoudAfterAll : public Quiet {
+protected:
+    void OnUpdate() override { journal->push_back("loud.update"); }
+};
+class RecorderWithoutMore : public Recorder {
+public:
+    using Recorder::Recorder;
+};
+
 class LifecycleTest : public EngineTest {
 protected:
     LifecycleTest() { journal = &entries; }
@@ -89,6 +105,22 @@ TEST_F(LifecycleTest, AComponentAddedDuringAnUpdateStartsOnTheNextFrame) {
     EXPECT_EQ(entries, (std::vector<std::string>{"late.create", "late.enable"}));
     Frames(1);
     EXPECT_EQ(entries, (std::vector<std::string>{"late.create", "late.enable", "late.start", "late.update"}));
+}
+
+TEST_F(LifecycleTest, OnlyTypesWithAnUpdateStepOfTheirOwnOrInheritedUpdateEveryFrame) {
+    // The update step drops a component whose type has none after its first frame; the rest
+    // of its life goes on, and the ones around it keep their order.
+    Quiet& quiet = E().CreateObject("quiet").AddComponent<Quiet>();
+    E().CreateObject("a").AddComponent<Recorder>("a");
+    E().CreateObject("loud").AddComponent<LoudAfterAll>();
+    E().CreateObject("b").AddComponent<RecorderWithoutMore>("b");
+    Frames(2);
+    entries.clear();
+    quiet.SetEnabled(false);
+    quiet.SetEnabled(true);
+    Frames(2);
+    EXPECT_EQ(entries, (std::vector<std::string>{"quiet.disable", "quiet.enable", "a.update", "loud.update", "b.update",
+                                                 "a.update", "loud.update", "b.update"}));
 }
 
 TEST_F(LifecycleTest, RefsTestAbsentOnceDestroyedAndChildrenGoWithTheirParent) {
