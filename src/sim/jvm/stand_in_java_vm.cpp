@@ -1,5 +1,7 @@
 #include "sim/jvm/stand_in_java_vm.h"
 
+#include <dlfcn.h>
+
 #include <vector>
 
 // Under AddressSanitizer (read only by a sanitizer build): the VM uses SIGSEGV itself (null
@@ -21,6 +23,26 @@ namespace sim {
 
 const char* StandInAndroidJar() { return STAND_IN_ANDROID_JAR; }
 
+namespace {
+
+using CreateJavaVm = jint (*)(JavaVM**, void**, void*);
+
+// The invocation API's entry point, from the JVM library opened now (and kept open: a VM
+// lives until the process ends). Null, with the reason in `error`, when it cannot be had.
+CreateJavaVm OpenJvmLibrary(std::string& error) {
+    void* library = ::dlopen(JVM_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+    if (!library) {
+        const char* why = ::dlerror();
+        error = std::string("the Java VM library could not be loaded (") + (why ? why : JVM_LIBRARY) + ")";
+        return nullptr;
+    }
+    auto create = reinterpret_cast<CreateJavaVm>(::dlsym(library, "JNI_CreateJavaVM"));
+    if (!create) error = std::string("the Java VM library ") + JVM_LIBRARY + " has no JNI_CreateJavaVM";
+    return create;
+}
+
+}  // namespace
+
 const JavaVmStart& StandInJavaVm(bool checkJni) {
     static const JavaVmStart start = [checkJni] {
         JavaVmStart result;
@@ -39,8 +61,10 @@ const JavaVmStart& StandInJavaVm(bool checkJni) {
         args.nOptions = static_cast<jint>(options.size());
         args.options = options.data();
         args.ignoreUnrecognized = JNI_FALSE;
+        const CreateJavaVm create = OpenJvmLibrary(result.error);
+        if (!create) return result;
         JNIEnv* env = nullptr;
-        const jint status = JNI_CreateJavaVM(&result.vm, reinterpret_cast<void**>(&env), &args);
+        const jint status = create(&result.vm, reinterpret_cast<void**>(&env), &args);
         if (status != JNI_OK) {
             result.vm = nullptr;
             result.error = "the Java VM did not start (JNI_CreateJavaVM returned " + std::to_string(status) + ")";

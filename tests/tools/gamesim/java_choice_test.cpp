@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -29,7 +34,32 @@ int VibrationsOnTheJvm() {
     return java.Env()->GetArrayLength(static_cast<jarray>(java.Reference(vibrations)));
 }
 
+// What the dynamic loader says it loaded for one gamesim run (and what the run wrote to its
+// error stream).
+std::string LoaderReport(const std::string& args) {
+    const std::filesystem::path report =
+        std::filesystem::temp_directory_path() / ("gamesim_loader_" + std::to_string(::getpid()));
+    const std::string command =
+        "LD_DEBUG=files " + std::string(GAMESIM_BINARY) + " " + args + " >/dev/null 2>" + report.string();
+    const int status = std::system(command.c_str());
+    std::ifstream in(report);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(report);
+    return status == 0 ? text.str() : "exit status " + std::to_string(status) + ": " + text.str();
+}
+
 }  // namespace
+
+TEST(JavaChoice, OnlyASessionOnTheJvmLoadsTheJvmLibrary) {
+    const std::string session = "run --store :memory: --quiet --duration 2";
+    const std::string standIn = LoaderReport(session);
+    EXPECT_NE(standIn.find("libc.so"), std::string::npos) << standIn;
+    EXPECT_EQ(standIn.find("libjvm"), std::string::npos) << "the stand-in runtime needs no JVM";
+    if (NO_JVM_TESTS_BECAUSE[0] != '\0') GTEST_SKIP() << NO_JVM_TESTS_BECAUSE;
+    const std::string jvm = LoaderReport(session + " --java jvm");
+    EXPECT_NE(jvm.find("libjvm"), std::string::npos) << jvm.substr(0, 2000);
+}
 
 TEST(JavaChoice, EveryShippedScenarioLeavesTheSameTraceOnTheJvmAsOnTheStandInRuntime) {
     if (NO_JVM_TESTS_BECAUSE[0] != '\0') GTEST_SKIP() << NO_JVM_TESTS_BECAUSE;
