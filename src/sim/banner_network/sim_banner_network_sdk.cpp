@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/engine/engine.h"
-#include "sim/common/notice_worker.h"
+#include "sim/common/sdk_thread.h"
 #include "sim/common/sim_random.h"
 #include "sim/common/sim_scheduler.h"
 
@@ -108,7 +108,7 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
     std::mt19937_64 random;
     std::mt19937_64 faultRandom;
     BannerNoticeThread noticeThread = BannerNoticeThread::Worker;
-    NoticeWorker* worker = nullptr;  // owned by the network object; null once it is gone
+    SdkThread* worker = nullptr;  // the process's; null once the network object is gone
     SimBannerObserver* observer = nullptr;
 
     ViewRecord* Find(int id) {
@@ -242,7 +242,7 @@ struct SimBannerNetworkSdk::Core : std::enable_shared_from_this<Core> {
     // Main thread: hands one notice to the delivering thread of the current mode.
     void Deliver(BannerNotice notice, Completion completion = {}, sdk::InitializationStatus status = {}) {
         BannerNoticeThread mode;
-        NoticeWorker* delivering = nullptr;
+        SdkThread* delivering = nullptr;
         {
             std::lock_guard lock(mutex);
             mode = noticeThread;
@@ -618,8 +618,8 @@ private:
     int id_;
 };
 
-SimBannerNetworkSdk::SimBannerNetworkSdk() : core_(std::make_shared<Core>()), worker_(std::make_unique<NoticeWorker>()) {
-    core_->worker = worker_.get();
+SimBannerNetworkSdk::SimBannerNetworkSdk() : core_(std::make_shared<Core>()), worker_(SdkThread::Process()) {
+    core_->worker = &worker_;
 }
 
 SimBannerNetworkSdk::~SimBannerNetworkSdk() {
@@ -628,7 +628,7 @@ SimBannerNetworkSdk::~SimBannerNetworkSdk() {
         core_->worker = nullptr;
         core_->observer = nullptr;
     }
-    worker_.reset();
+    worker_.WaitIdle();  // what was handed over is delivered before the network goes
 }
 
 void SimBannerNetworkSdk::Initialize(std::function<void(const sdk::InitializationStatus&)> onComplete) {
@@ -771,7 +771,7 @@ void SimBannerNetworkSdk::SetHeightInPixels(int view, float height) {
     if (auto* record = core_->Find(view)) record->state.heightPixels = height;
 }
 
-void SimBannerNetworkSdk::WaitForNotices() { worker_->WaitIdle(); }
+void SimBannerNetworkSdk::WaitForNotices() { worker_.WaitIdle(); }
 
 std::vector<BannerCall> SimBannerNetworkSdk::Calls() const {
     std::lock_guard lock(core_->mutex);
@@ -836,6 +836,6 @@ std::vector<int> SimBannerNetworkSdk::LiveViews() const {
     return ids;
 }
 
-std::thread::id SimBannerNetworkSdk::WorkerThreadId() const { return worker_->ThreadId(); }
+std::thread::id SimBannerNetworkSdk::WorkerThreadId() const { return worker_.ThreadId(); }
 
 }  // namespace sim

@@ -4,10 +4,11 @@
 // policy (fill rate, load latency, revenue, how soon the player collapses a collapsible
 // banner) drawn from a seeded generator on the engine's clock.
 //
-// Notices come from a worker thread, as a real network's do. In the default mode the main
-// thread decides when a notice is due (by engine time, or when the test says so), hands it
-// to the worker and waits until the worker has delivered it: the thread is real, the order
-// is the same in every run. The executor posts to the engine's main-thread queue.
+// Notices come from the simulated SDKs' thread (SdkThread, one per process), as a real
+// network's come from its own. In the default mode the main thread decides when a notice is
+// due (by engine time, or when the test says so), hands it to that thread and waits until it
+// has been delivered: the thread is real, the order is the same in every run. The executor
+// posts to the engine's main-thread queue.
 //
 // A policy may also make the network misbehave as real ones do (SimBannerFaults): notices
 // twice, stale or unasked for, paid impressions of views off screen, a start that hangs.
@@ -25,12 +26,12 @@
 
 namespace sim {
 
-class NoticeWorker;
+class SdkThread;
 
 // Where notices are delivered.
 enum class BannerNoticeThread {
-    Worker,                // on the worker; the main thread waits for each (the default)
-    WorkerUnsynchronised,  // on the worker, while the main thread goes on (race tests)
+    Worker,                // on the SDK thread; the main thread waits for each (the default)
+    WorkerUnsynchronised,  // on the SDK thread, while the main thread goes on (race tests)
     Caller,                // inside the driving call, on its thread
 };
 
@@ -122,8 +123,8 @@ public:
 class SimBannerNetworkSdk : public sdk::BannerNetworkSdk {
 public:
     SimBannerNetworkSdk();
-    // Stops the worker once it has delivered what it holds. Views still held by the game stay
-    // valid; they just hear nothing more.
+    // Returns once the SDK thread has delivered what it holds. Views still held by the game
+    // stay valid; they just hear nothing more.
     ~SimBannerNetworkSdk() override;
     SimBannerNetworkSdk(const SimBannerNetworkSdk&) = delete;
     SimBannerNetworkSdk& operator=(const SimBannerNetworkSdk&) = delete;
@@ -180,7 +181,7 @@ public:
 
 private:
     std::shared_ptr<Core> core_;
-    std::unique_ptr<NoticeWorker> worker_;
+    SdkThread& worker_;
 };
 
 }  // namespace sim

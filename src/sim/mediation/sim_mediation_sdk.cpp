@@ -4,7 +4,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/text.h"
-#include "sim/common/notice_worker.h"
+#include "sim/common/sdk_thread.h"
 #include "sim/common/sim_random.h"
 #include "sim/common/sim_scheduler.h"
 
@@ -54,7 +54,7 @@ void SimMediationSdk::SetPolicy(const MediationPolicy& policy) {
     policy_ = policy;
     random_.seed(policy.seed);
     faultRandom_.seed(policy.seed ^ kFaultStream);
-    if (policy.faults.off_main_thread && !worker_) worker_ = std::make_unique<NoticeWorker>();
+    if (policy.faults.off_main_thread && !worker_) worker_ = &SdkThread::Process();
 }
 
 void SimMediationSdk::Reset() {

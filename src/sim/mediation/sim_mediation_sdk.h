@@ -31,7 +31,7 @@
 
 namespace sim {
 
-class NoticeWorker;
+class SdkThread;
 
 // One call into the SDK, one notice out of it, or one fault it injected, stamped with the
 // engine's clock.
@@ -239,7 +239,7 @@ private:
     std::optional<MediationPolicy> policy_;
     std::mt19937_64 random_;
     std::mt19937_64 faultRandom_;
-    std::unique_ptr<NoticeWorker> worker_;  // the SDK's own thread, with off_main_thread
+    SdkThread* worker_ = nullptr;  // the SDK's own thread (the process's SDK thread), with off_main_thread
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     uint64_t generation_ = 0;  // moves on at Reset; deliveries of an earlier one are dropped
 
