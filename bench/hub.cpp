@@ -21,6 +21,7 @@ void HubRaise(benchmark::State& state) {
     const auto& hub = Hub();
     bench::AllocationWindow window;
     for (auto _ : state) hub.Raise();
+    benchmark::DoNotOptimize(bench::SubscriberSum());
     bench::ReportPerItem(state, 1, window);
 }
 BENCHMARK(HubRaise)->Threads(1)->Threads(4)->UseRealTime();
@@ -29,6 +30,7 @@ void FunctionPointers(benchmark::State& state) {
     static const bench::Function functions[] = {&bench::Subscriber1, &bench::Subscriber2, &bench::Subscriber3};
     bench::AllocationWindow window;
     for (auto _ : state) bench::CallAll(functions, 3);
+    benchmark::DoNotOptimize(bench::SubscriberSum());
     bench::ReportPerItem(state, 1, window);
 }
 BENCHMARK(FunctionPointers)->Threads(1)->Threads(4)->UseRealTime();

@@ -1,5 +1,5 @@
-// Tweens: 10,000 running tweens stepped each frame, against the same lerp written inline;
-// and the cost of starting one.
+// Tweens: 10,000 running tweens stepped each frame, against the same lerp written inline on
+// the same scene objects; and the cost of starting one.
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -48,9 +48,15 @@ void TweenStart(benchmark::State& state) {
 BENCHMARK(TweenStart)->UseRealTime();
 
 void InlineLerp(benchmark::State& state) {
-    std::vector<glm::vec3> positions(kCount, glm::vec3(0.0f));
+    // The same scene objects as the project's tweens move, so that both write transforms
+    // where the engine keeps them.
+    engine::MemoryKeyValueStore store;
+    engine::Engine e(store);
     std::vector<bench::InlineTween> tweens;
-    for (auto& p : positions) tweens.push_back({&p, p, glm::vec3(1.0f), 0.0f, 1.0e6f});
+    for (engine::SceneObject* target : MakeTargets(e)) {
+        glm::vec3& position = target->GetTransform().position;
+        tweens.push_back({&position, position, glm::vec3(1.0f), 0.0f, 1.0e6f});
+    }
     bench::AllocationWindow window;
     for (auto _ : state) bench::StepAll(tweens, 1.0f / 60.0f);
     bench::ReportPerItem(state, kCount, window);

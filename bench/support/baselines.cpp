@@ -12,13 +12,16 @@ void CallAll(const Function* functions, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) functions[i]();
 }
 
-// Each does a little, so the call cannot be dropped.
+// Each does a little, so the call cannot be dropped. Every thread adds to a sum of its own:
+// one sink written from every thread would bounce its cache line between them and make the
+// calls on four threads look slower than they are.
 namespace {
-volatile int sink = 0;
+thread_local long sum = 0;
 }
-void Subscriber1() { sink = 1; }
-void Subscriber2() { sink = 2; }
-void Subscriber3() { sink = 3; }
+void Subscriber1() { sum += 1; }
+void Subscriber2() { sum += 2; }
+void Subscriber3() { sum += 3; }
+long SubscriberSum() { return sum; }
 
 void StepAll(std::vector<InlineTween>& tweens, float delta) {
     for (InlineTween& t : tweens) {

@@ -25,8 +25,11 @@ void CallAll(const Function* functions, std::size_t count);
 void Subscriber1();
 void Subscriber2();
 void Subscriber3();
+// What the subscribers have added up on the calling thread.
+long SubscriberSum();
 
-// A tween written out by hand: position = mix(from, to, elapsed / duration).
+// A tween written out by hand: position = mix(from, to, elapsed / duration). The target is
+// the position of a scene object's transform, as a tween of the project moves.
 struct InlineTween {
     glm::vec3* target;
     glm::vec3 from;
