@@ -64,11 +64,24 @@ def main():
             return f"{v:.3f}"
         if unit == "times":
             return f"{v / 1000:.1f}k x"
+        if unit == "whole":
+            return f"{v:.0f}"
         return f"{v:g}"
 
+    def at_least_row(metric, project, limit, unit, shown_goal, baseline="-", ratio="-"):
+        rows.append((metric, fmt(project, unit), baseline, ratio, shown_goal, project is not None and project >= limit))
+
     x = value("DefaultSession/min_time:2.000/real_time", "x_realtime")
-    rows.append(("default session, times real time (one core)", fmt(x, "times"), "-", "-", ">= 20,000x",
-                 x is not None and x >= 20000))
+    at_least_row("default session in the process, times real time (one core)", x, 100000, "times", ">= 100,000x")
+    whole = value("DefaultSessionProcess/min_time:2.000/real_time", "x_realtime")
+    at_least_row("gamesim run, default session, whole process", whole, 50000, "times", ">= 50,000x")
+    long_x = value("ShippedSession/long/min_time:2.000/real_time", "x_realtime")
+    faulty_x = value("ShippedSession/faulty/min_time:2.000/real_time", "x_realtime")
+    share = faulty_x / long_x if faulty_x is not None and long_x else None
+    rows.append(("faulty_sdks.json vs long_session.json, times real time (one core)", fmt(faulty_x, "times"),
+                 fmt(long_x, "times"), fmt(share, "x"), ">= 0.7x", share is not None and share >= 0.7))
+    at_most_row("simulated SDK threads started, one process, 20 sessions", value("SdkThreadsPerProcess/iterations:20/real_time",
+                "sdk_threads"), 1, "whole", "<= 1")
     at_most_row("allocations per steady frame (default scene)", value("SteadyFrame/real_time", "allocs"), 0.001,
                 "count", "0")
 
@@ -92,6 +105,13 @@ def main():
     for family, label in (("Update", "update"), ("Resume", "routine resume"), ("Destroy", "destroy, one routine each")):
         ratio_row(f"growth: {label}, per object at 10N vs N", ns(f"Growth{family}/10000/real_time"),
                   ns(f"Growth{family}/1000/real_time"), 1.5, "ns")
+
+    one = value("PlayStudy/1/iterations:1/real_time", "sessions_per_s")
+    many = value("PlayStudy/0/iterations:1/real_time", "sessions_per_s")
+    jobs = value("PlayStudy/0/iterations:1/real_time", "jobs")
+    scaling = many / one if many is not None and one else None
+    rows.append((f"study, sessions per second at {fmt(jobs, 'whole')} jobs vs 1", fmt(many, "whole"), fmt(one, "whole"),
+                 fmt(scaling, "x"), ">= 12x", scaling is not None and scaling >= 12))
 
     header = ("metric", "project", "baseline", "ratio", "goal", "met")
     table = [header] + [(m, p, b, r, g, "yes" if ok else "NO") for m, p, b, r, g, ok in rows]

@@ -1,11 +1,15 @@
 // The whole game: how many times faster than real time the simulator plays the default
-// session, and what a steady frame of its scene costs (time and allocations).
+// session (and the long and the misbehaving shipped ones), how many threads the simulated
+// SDKs start in a process, and what a steady frame of its scene costs (time and allocations).
 #include <memory>
+#include <string>
 
 #include "gamesim/session/session_runner.h"
 #include "gamesim/session/session_scene.h"
 #include "platform/engine/memory_key_value_store.h"
+#include "sim/common/sdk_thread.h"
 #include "sim/scenario/scenario.h"
+#include "sim/scenario/scenario_file.h"
 #include "sim/scenario/session_host.h"
 #include "support/bench_support.h"
 
@@ -25,6 +29,44 @@ void DefaultSession(benchmark::State& state) {
     state.counters["session_s"] = simulated / static_cast<double>(state.iterations());
 }
 BENCHMARK(DefaultSession)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// A shipped scenario, played the same way: the long session, and the one whose SDKs misbehave
+// (mediation notices made on the SDK's own thread among them).
+void ShippedSession(benchmark::State& state, const char* file) {
+    const auto load = sim::LoadScenarioFile(std::string(GAMESIM_SCENARIOS_DIR) + "/" + file);
+    if (!load) {
+        state.SkipWithError(load.error.c_str());
+        return;
+    }
+    double simulated = 0.0;
+    for (auto _ : state) {
+        engine::MemoryKeyValueStore store;
+        auto result = gamesim::PlaySession(store, *load.scenario);
+        benchmark::DoNotOptimize(result->trace.Size());
+        simulated += result->trace.LastRealTime();
+    }
+    state.counters["x_realtime"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(ShippedSession, long, "long_session.json")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(ShippedSession, faulty, "faulty_sdks.json")->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// Every session this program played, the misbehaving ones with their off-thread notices
+// among them: how many threads the simulated SDKs started in the process.
+void SdkThreadsPerProcess(benchmark::State& state) {
+    const auto faulty = sim::LoadScenarioFile(std::string(GAMESIM_SCENARIOS_DIR) + "/faulty_sdks.json");
+    if (!faulty) {
+        state.SkipWithError(faulty.error.c_str());
+        return;
+    }
+    int sessions = 0;
+    for (auto _ : state) {
+        engine::MemoryKeyValueStore store;
+        benchmark::DoNotOptimize(gamesim::PlaySession(store, sessions % 2 ? *faulty.scenario : sim::DefaultScenario()));
+        ++sessions;
+    }
+    state.counters["sdk_threads"] = sim::SdkThread::Started();
+}
+BENCHMARK(SdkThreadsPerProcess)->Iterations(20)->UseRealTime();
 
 void SteadyFrame(benchmark::State& state) {
     // The default scene once start-up is over (cover gone, SDKs ready, the menu waiting).
