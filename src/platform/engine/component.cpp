@@ -12,8 +12,6 @@ void Component::OnUpdate() {
     object_->GetEngine().StoppedBeingLive();  // it leaves the list at the next update step
 }
 
-Transform& Component::GetTransform() const { return object_->GetTransform(); }
-
 const std::string& Component::GetName() const { return object_->GetName(); }
 
 void Component::SetEnabled(bool enabled) {

@@ -22,7 +22,7 @@ public:
     ~Component() override;
 
     SceneObject& GetSceneObject() const { return *object_; }
-    Transform& GetTransform() const;
+    Transform& GetTransform() const { return *transform_; }  // its scene object's
     const std::string& GetName() const override;  // the scene object's name
 
     // A disabled component gets no updates and is skipped by the find queries; its object
@@ -74,6 +74,7 @@ private:
 
     Flags flags_;
     SceneObject* object_ = nullptr;
+    Transform* transform_ = nullptr;  // the object's, kept here so that reaching it needs no call
     uint64_t order_ = 0;  // when it was added, across the whole run
     bool enabled_ = true;
     bool created_ = false;

@@ -11,7 +11,6 @@
 namespace engine {
 
 namespace {
-std::atomic<Engine*> current{nullptr};
 // Routine records are made this many at a time; their addresses never change.
 constexpr size_t kRoutineBlock = 256;
 // Serial numbers of routines, unique across runs, so a handle kept from an earlier run of
@@ -37,7 +36,7 @@ constexpr double kTimeEpsilon = 1e-6;
 
 Engine::Engine(KeyValueStore& store, EngineConfig config) : store_(store) {
     Engine* expected = nullptr;
-    if (!current.compare_exchange_strong(expected, this)) {
+    if (!current_.compare_exchange_strong(expected, this)) {
         std::fputs("a second Engine was constructed while one is running\n", stderr);
         std::abort();
     }
@@ -60,19 +59,13 @@ Engine::~Engine() {
     for (auto& o : objects_) o->MarkDead();
     objects_.clear();
     classStates_.Clear();
-    current.store(nullptr);
+    current_.store(nullptr);
 }
 
-Engine& Engine::Current() {
-    Engine* engine = current.load(std::memory_order_acquire);
-    if (!engine) {
-        std::fputs("no Engine is running\n", stderr);
-        std::abort();
-    }
-    return *engine;
+void Engine::NoEngineRunning() {
+    std::fputs("no Engine is running\n", stderr);
+    std::abort();
 }
-
-bool Engine::HasCurrent() { return current.load(std::memory_order_acquire) != nullptr; }
 
 // --- main loop --------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 //   8. a scene load asked for during the frame builds its scene.
 // Tests and the simulator rely on this order.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,9 +58,14 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The running engine; there is one at a time.
-    static Engine& Current();
-    static bool HasCurrent();
+    // The running engine; there is one at a time. Inline: game code reaches the clock
+    // through it many times a frame.
+    static Engine& Current() {
+        Engine* engine = current_.load(std::memory_order_acquire);
+        if (!engine) [[unlikely]] NoEngineRunning();
+        return *engine;
+    }
+    static bool HasCurrent() { return current_.load(std::memory_order_acquire) != nullptr; }
 
     // --- the main loop -------------------------------------------------------------------
     void Tick(double realDelta);
@@ -146,6 +152,9 @@ public:
 private:
     friend class SceneObject;
     friend class Component;
+
+    [[noreturn]] static void NoEngineRunning();
+    static inline std::atomic<Engine*> current_{nullptr};
 
     // Components of one type (and its subtypes) in creation order, for the finds.
     struct TypeIndex {

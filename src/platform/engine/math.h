@@ -1,5 +1,8 @@
 #pragma once
-// Vectors and rotations, with the two rules the game relies on.
+// Vectors and rotations, with the two rules the game relies on. Inline: enemies, helpers and
+// canvases call them every frame.
+
+#include <algorithm>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -10,18 +13,34 @@ using Vector2 = glm::vec2;
 using Vector3 = glm::vec3;
 using Quaternion = glm::quat;
 
-// A direction is normalised only when its length is above 0.00001; shorter ones become zero.
-Vector3 Normalized(const Vector3& v);
-Vector2 Normalized(const Vector2& v);
+inline constexpr float kNormaliseEpsilon = 0.00001f;
 
-float Distance(const Vector3& a, const Vector3& b);
+// A direction is normalised only when its length is above 0.00001; shorter ones become zero.
+inline Vector3 Normalized(const Vector3& v) {
+    const float length = glm::length(v);
+    return length > kNormaliseEpsilon ? v / length : Vector3(0.0f);
+}
+inline Vector2 Normalized(const Vector2& v) {
+    const float length = glm::length(v);
+    return length > kNormaliseEpsilon ? v / length : Vector2(0.0f);
+}
+
+inline float Distance(const Vector3& a, const Vector3& b) { return glm::length(a - b); }
+
+inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }  // clamped factor
 
 // Spherical interpolation with the factor clamped to [0, 1] and the result normalised.
-Quaternion Slerp(const Quaternion& from, const Quaternion& to, float t);
-// A rotation that looks along `forward` with `up` as the up direction; identity for a zero forward.
-Quaternion LookRotation(const Vector3& forward, const Vector3& up = Vector3(0.0f, 1.0f, 0.0f));
+inline Quaternion Slerp(const Quaternion& from, const Quaternion& to, float t) {
+    return glm::normalize(glm::slerp(from, to, Clamp01(t)));
+}
 
-float Clamp01(float v);
-float Lerp(float a, float b, float t);  // clamped factor
+// A rotation that looks along `forward` with `up` as the up direction; identity for a zero forward.
+inline Quaternion LookRotation(const Vector3& forward, const Vector3& up = Vector3(0.0f, 1.0f, 0.0f)) {
+    const Vector3 f = Normalized(forward);
+    if (f == Vector3(0.0f)) return Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
+    // glm's look-at convention faces -Z; ours faces +Z.
+    return glm::quatLookAtLH(f, up);
+}
 
 }  // namespace engine

@@ -46,6 +46,7 @@ void SceneObject::SetParent(SceneObject* parent) {
 void SceneObject::Attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.object_ = this;
+    c.transform_ = &transform_;
     c.order_ = engine_.NextComponentOrder();
     components_.push_back(std::move(component));
     engine_.Index(c);

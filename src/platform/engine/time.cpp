@@ -8,11 +8,6 @@ namespace {
 Clock& C() { return Engine::Current().GetClock(); }
 }  // namespace
 
-double Time::GameTime() { return C().GameTime(); }
-double Time::RealTime() { return C().RealTime(); }
-float Time::DeltaTime() { return static_cast<float>(C().DeltaTime()); }
-float Time::RealDeltaTime() { return static_cast<float>(C().RealDeltaTime()); }
-int64_t Time::FrameCount() { return C().FrameCount(); }
 float Time::TimeScale() { return C().TimeScale(); }
 void Time::SetTimeScale(float scale) { C().SetTimeScale(scale); }
 int Time::TargetFrameRate() { return C().TargetFrameRate(); }

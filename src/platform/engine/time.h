@@ -4,15 +4,21 @@
 #include <cstdint>
 
 #include "platform/engine/clock.h"
+#include "platform/engine/engine.h"
 
 namespace engine {
 
+// The frame's values are read many times a frame, so those are inline.
 struct Time {
-    static double GameTime();      // game seconds since start (scaled)
-    static double RealTime();      // real seconds since start (unscaled)
-    static float DeltaTime();      // game seconds of this frame
-    static float RealDeltaTime();  // real seconds of this frame
-    static int64_t FrameCount();
+    // Game seconds since start (scaled).
+    static double GameTime() { return Engine::Current().GetClock().GameTime(); }
+    // Real seconds since start (unscaled).
+    static double RealTime() { return Engine::Current().GetClock().RealTime(); }
+    // Game seconds of this frame.
+    static float DeltaTime() { return static_cast<float>(Engine::Current().GetClock().DeltaTime()); }
+    // Real seconds of this frame.
+    static float RealDeltaTime() { return static_cast<float>(Engine::Current().GetClock().RealDeltaTime()); }
+    static int64_t FrameCount() { return Engine::Current().GetClock().FrameCount(); }
     static float TimeScale();
     static void SetTimeScale(float scale);
     static int TargetFrameRate();
