@@ -15,7 +15,8 @@ void Clock::SetUtcNow(UtcTime now) {
 void Clock::BeginFrame(double realDelta) {
     if (realDelta < 0.0) realDelta = 0.0;
     const double delta = realDelta * static_cast<double>(TimeScale());
-    frame_.fetch_add(1, std::memory_order_relaxed);
+    // Only the main loop writes the frame's values: a plain store, not a locked add.
+    frame_.store(frame_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     realDelta_.store(realDelta, std::memory_order_relaxed);
     delta_.store(delta, std::memory_order_relaxed);
     gameTime_.store(GameTime() + delta, std::memory_order_relaxed);

@@ -80,11 +80,6 @@ void Engine::Tick(double realDelta) {
     BuildPendingScene();
 }
 
-double Engine::FrameInterval() const {
-    const int fps = clock_.TargetFrameRate();
-    return 1.0 / (fps > 0 ? fps : 60);
-}
-
 void Engine::Advance(double realSeconds) {
     const double step = FrameInterval();
     const auto frames = static_cast<int64_t>(std::llround(realSeconds / step));

@@ -72,7 +72,10 @@ public:
     // Ticks at the target frame rate (60 when none is set) until `realSeconds` have passed.
     void Advance(double realSeconds);
     void RunFrames(int frames);
-    double FrameInterval() const;
+    double FrameInterval() const {
+        const int fps = clock_.TargetFrameRate();
+        return 1.0 / (fps > 0 ? fps : 60);
+    }
 
     // The app goes to the background (true) or comes back (false): OnAppPause on every
     // active, enabled component.

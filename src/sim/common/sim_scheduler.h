@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -34,6 +35,9 @@ private:
         std::function<void()> action;
     };
     std::vector<Entry> entries_;
+    std::vector<Entry> due_;  // the frame's due entries (kept for its memory)
+    // No entry falls due before this real time: until then a frame has nothing to look at.
+    double earliestDue_ = std::numeric_limits<double>::infinity();
     uint64_t nextSequence_ = 0;
 };
 
