@@ -18,8 +18,9 @@ bool MoreThanOneProcessor() {
     return ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
 }
 
-// About as long as the scheduler takes to wake a sleeping thread on another processor.
-constexpr auto kSpinFor = std::chrono::microseconds(30);
+// About as long as the scheduler takes to wake a sleeping thread on another processor and
+// the thread to make a notice.
+constexpr auto kSpinFor = std::chrono::microseconds(50);
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -98,7 +99,7 @@ uint64_t SdkThread::Enqueue(std::function<void()> job) {
         jobs_.push_back(std::move(job));
         ticket = submitted_.fetch_add(1, std::memory_order_release) + 1;
     }
-    wake_.notify_one();  // no system call while the thread spins rather than sleeps
+    wake_.notify_one();
     return ticket;
 }
 
@@ -125,8 +126,6 @@ void SdkThread::WaitIdle() {
 }
 
 bool SdkThread::TakeJob(std::function<void()>& job) {
-    // A job handed over soon after the last one is taken without going to sleep.
-    if (spins_) SpinUntil([&] { return submitted_.load(std::memory_order_acquire) > done_.load(std::memory_order_relaxed); });
     std::unique_lock lock(mutex_);
     wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
     if (jobs_.empty()) return false;  // stopping, and nothing is left to run

@@ -57,9 +57,11 @@ private:
     bool TakeJob(std::function<void()>& job);
     void Loop();
 
-    // With more than one processor to run on, each side first spins a little for the other
-    // before it sleeps: a notice and its answer then cross without the scheduler waking
-    // anyone. On one processor the other side cannot run while this one spins.
+    // With more than one processor to run on, a caller waiting for its job spins a little
+    // before it sleeps: the answer then needs no second wake-up by the scheduler. (The thread
+    // itself sleeps at once when it runs out of work: notices come far apart, and a spinning
+    // thread would take a processor from a study's other workers.) On one processor the
+    // thread cannot run while the caller spins, so it never does.
     const bool spins_;
     std::mutex mutex_;
     std::condition_variable wake_;

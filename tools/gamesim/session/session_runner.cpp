@@ -80,8 +80,9 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
         host.Run([&scene](const sim::ScenarioAction& action) { return scene->Perform(action); },
                  [&] {
                      decisions.AfterFrame();
-                     cover.AfterFrame(scene->Cover());
-                     report.AfterFrame(scene->Cover());
+                     const LoadingView* loading = scene->Cover();
+                     cover.AfterFrame(loading);
+                     report.AfterFrame(loading);
                      player->AfterFrame(screen);
                  },
                  [&scene] { return scene->Covered(); }, [&] { return player->Turn(screen); });
