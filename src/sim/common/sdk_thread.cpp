@@ -20,7 +20,10 @@ bool MoreThanOneProcessor() {
 
 // About as long as the scheduler takes to wake a sleeping thread on another processor and
 // the thread to make a notice.
-constexpr auto kSpinFor = std::chrono::microseconds(50);
+constexpr auto kCallerSpin = std::chrono::microseconds(50);
+// How long the thread looks for the next job before it sleeps, while jobs come this close
+// together (a session whose SDKs send a notice every few frames).
+constexpr auto kThreadSpin = std::chrono::microseconds(200);
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -28,10 +31,10 @@ inline void Relax() {
 #endif
 }
 
-// Spins until `ready` holds or the spin's time is up; says whether it holds.
+// Spins until `ready` holds or `time` is up; says whether it holds.
 template <class Ready>
-bool SpinUntil(Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + kSpinFor;
+bool SpinUntil(std::chrono::microseconds time, Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + time;
     for (;;) {
         for (int i = 0; i < 64; ++i) {
             if (ready()) return true;
@@ -105,7 +108,7 @@ uint64_t SdkThread::Enqueue(std::function<void()> job) {
 
 void SdkThread::WaitFor(uint64_t ticket) {
     const auto ran = [&] { return done_.load(std::memory_order_acquire) >= ticket; };
-    if (spins_ && SpinUntil(ran)) return;
+    if (spins_ && SpinUntil(kCallerSpin, ran)) return;
     std::unique_lock lock(mutex_);
     finished_.wait(lock, ran);
 }
@@ -126,8 +129,16 @@ void SdkThread::WaitIdle() {
 }
 
 bool SdkThread::TakeJob(std::function<void()>& job) {
+    // While jobs come close together the thread looks for the next one before it sleeps, so
+    // that it is awake when it comes; when they come far apart it sleeps at once (a spin
+    // would only take a processor from a study's other workers).
+    const auto idleSince = std::chrono::steady_clock::now();
+    if (spins_ && jobsComeClose_) {
+        SpinUntil(kThreadSpin, [&] { return submitted_.load(std::memory_order_acquire) > done_.load(std::memory_order_relaxed); });
+    }
     std::unique_lock lock(mutex_);
     wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+    jobsComeClose_ = std::chrono::steady_clock::now() - idleSince < kThreadSpin;
     if (jobs_.empty()) return false;  // stopping, and nothing is left to run
     job = std::move(jobs_.front());
     jobs_.pop_front();

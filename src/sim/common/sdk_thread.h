@@ -58,11 +58,11 @@ private:
     void Loop();
 
     // With more than one processor to run on, a caller waiting for its job spins a little
-    // before it sleeps: the answer then needs no second wake-up by the scheduler. (The thread
-    // itself sleeps at once when it runs out of work: notices come far apart, and a spinning
-    // thread would take a processor from a study's other workers.) On one processor the
-    // thread cannot run while the caller spins, so it never does.
+    // before it sleeps, so the answer needs no wake-up by the scheduler, and the thread spins
+    // for its next job while they come close together. On one processor neither spins: the
+    // other side cannot run meanwhile.
     const bool spins_;
+    bool jobsComeClose_ = false;  // the thread's own: its last wait for a job was short
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable finished_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <sstream>
 
 #include "platform/engine/log.h"
 #include "platform/java/java_runtime.h"
@@ -40,12 +39,23 @@ public:
     }
 
 private:
+    // The words of `text`, split at white space as a stream reads them.
     static std::pair<std::string, nlohmann::ordered_json> Split(const std::string& text) {
-        std::istringstream words(text);
-        std::string call, word;
-        words >> call;
+        const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        std::string call;
         auto args = nlohmann::ordered_json::array();
-        while (words >> word) args.push_back(word);
+        size_t i = 0;
+        for (;;) {
+            while (i < text.size() && space(text[i])) ++i;
+            if (i == text.size()) break;
+            const size_t start = i;
+            while (i < text.size() && !space(text[i])) ++i;
+            if (call.empty()) {
+                call.assign(text, start, i - start);
+            } else {
+                args.push_back(text.substr(start, i - start));
+            }
+        }
         return {call, std::move(args)};
     }
 
