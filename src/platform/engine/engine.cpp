@@ -154,8 +154,13 @@ void Engine::UpdateComponents() {
     Component* const* const list = updateList_.data();
     const size_t count = updateList_.size();
     for (size_t i = 0; i < count; ++i) {
-        // Components of different sizes lie apart: ask for one a few places ahead.
-        if (i + kPrefetchAhead < count) __builtin_prefetch(list[i + kPrefetchAhead]);
+        // Components of different sizes lie apart: ask for one a few places ahead, its first
+        // two lines (a game component's own members mostly lie past the first).
+        if (i + kPrefetchAhead < count) {
+            const char* ahead = reinterpret_cast<const char*>(list[i + kPrefetchAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
         Component* c = list[i];
         if (c->Updates()) c->OnUpdate();
     }

@@ -186,6 +186,8 @@ void SessionHost::Run(const GameAction& gameAction, const FrameHook& afterFrame,
     // one of them comes no action is due, and a frame has nothing to look at; a tap that waits
     // for the screen keeps its time, so the frames look again until it has run.
     double nextGame = -kInfinity, nextReal = -kInfinity;
+    int intervalFps = clock.TargetFrameRate();
+    double interval = engine_->FrameInterval();
     while (!quit_ && clock.RealTime() + 1e-9 < scenario_.duration) {
         if (playerTurn && !playerTurn()) break;
         if (clock.GameTime() + kDueEpsilon >= nextGame || clock.RealTime() + kDueEpsilon >= nextReal) {
@@ -209,7 +211,12 @@ void SessionHost::Run(const GameAction& gameAction, const FrameHook& afterFrame,
             }
         }
         if (quit_) break;
-        engine_->Tick(engine_->FrameInterval());
+        // The interval changes only with the target frame rate: no division every frame.
+        if (const int fps = clock.TargetFrameRate(); fps != intervalFps) {
+            intervalFps = fps;
+            interval = engine_->FrameInterval();
+        }
+        engine_->Tick(interval);
         if (afterFrame) afterFrame();
     }
     if (!quit_ && !engine_->IsAppPaused()) engine_->SetAppPaused(true);
