@@ -57,18 +57,12 @@ private:
     bool TakeJob(std::function<void()>& job);
     void Loop();
 
-    // With more than one processor to run on, a caller waiting for its job spins a little
-    // before it sleeps, so the answer needs no wake-up by the scheduler, and the thread spins
-    // for its next job while they come close together. On one processor neither spins: the
-    // other side cannot run meanwhile.
-    const bool spins_;
-    bool jobsComeClose_ = false;  // the thread's own: its last wait for a job was short
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable finished_;
     std::deque<std::function<void()>> jobs_;
-    std::atomic<uint64_t> submitted_{0};
-    std::atomic<uint64_t> done_{0};
+    uint64_t submitted_ = 0;
+    uint64_t done_ = 0;
     bool stopping_ = false;
     std::thread thread_;
     std::atomic<std::thread::id> id_{};
