@@ -1,6 +1,7 @@
 #include "sim/common/sdk_thread.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <utility>
 
@@ -35,6 +36,7 @@ SdkThread::~SdkThread() { Stop(); }
 void SdkThread::StartIfStopped() {
     if (thread_.joinable()) return;
     thread_ = std::thread([this] { Loop(); });
+    followedCpu_ = -1;
     id_.store(thread_.get_id(), std::memory_order_release);
     started.fetch_add(1, std::memory_order_relaxed);
 }
@@ -60,11 +62,21 @@ std::thread::id SdkThread::ThreadId() {
     return thread_.get_id();
 }
 
+void SdkThread::FollowCaller() {
+    const int cpu = ::sched_getcpu();
+    if (cpu < 0 || cpu == followedCpu_) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (::pthread_setaffinity_np(thread_.native_handle(), sizeof set, &set) == 0) followedCpu_ = cpu;
+}
+
 uint64_t SdkThread::Enqueue(std::function<void()> job) {
     uint64_t ticket = 0;
     {
         std::lock_guard lock(mutex_);
         StartIfStopped();
+        FollowCaller();
         jobs_.push_back(std::move(job));
         ticket = ++submitted_;
     }

@@ -52,6 +52,11 @@ private:
     void StartIfStopped();
     // Runs what was handed over and ends the thread; the next job starts it again.
     void Stop();
+    // Under the lock. Moves the thread to the processor the caller runs on: a caller waits
+    // for its job, so the hand-over is then a switch on that processor and the answer comes
+    // as soon as the caller sleeps, instead of a wake-up on another processor that may be
+    // busy with other work for a while.
+    void FollowCaller();
     uint64_t Enqueue(std::function<void()> job);
     void WaitFor(uint64_t ticket);
     bool TakeJob(std::function<void()>& job);
@@ -66,6 +71,7 @@ private:
     bool stopping_ = false;
     std::thread thread_;
     std::atomic<std::thread::id> id_{};
+    int followedCpu_ = -1;  // the processor the thread is held to, -1 for any
 };
 
 }  // namespace sim
