@@ -390,16 +390,28 @@ void Engine::Release(RoutineState& state) {
 // --- frame systems ------------------------------------------------------------------------------
 
 void Engine::AddFrameSystem(FrameSystem* system) {
-    if (system && std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+    if (system && std::find(systems_.begin(), systems_.end(), system) == systems_.end()) {
+        systems_.push_back(system);
+        ++systemsVersion_;
+    }
 }
 
-void Engine::RemoveFrameSystem(FrameSystem* system) { std::erase(systems_, system); }
+void Engine::RemoveFrameSystem(FrameSystem* system) {
+    if (std::erase(systems_, system) > 0) ++systemsVersion_;
+}
 
 void Engine::AdvanceSystems() {
     // A system may add or remove systems while it advances: walk a copy, kept for reuse.
-    systemsSnapshot_.assign(systems_.begin(), systems_.end());
+    // Most frames add or remove none, and then the walk needs no copy and no look-ups.
+    const uint64_t version = systemsVersion_;
+    if (snapshotVersion_ != version) {
+        systemsSnapshot_.assign(systems_.begin(), systems_.end());
+        snapshotVersion_ = version;
+    }
     for (FrameSystem* s : systemsSnapshot_) {
-        if (std::find(systems_.begin(), systems_.end(), s) != systems_.end()) s->Advance(clock_);
+        const bool registered =
+            systemsVersion_ == version || std::find(systems_.begin(), systems_.end(), s) != systems_.end();
+        if (registered) s->Advance(clock_);
     }
 }
 

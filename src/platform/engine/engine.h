@@ -257,6 +257,8 @@ private:
 
     std::vector<FrameSystem*> systems_;
     std::vector<FrameSystem*> systemsSnapshot_;
+    uint64_t systemsVersion_ = 0;   // moves on whenever a system is added or removed
+    uint64_t snapshotVersion_ = ~uint64_t{0};  // the version the snapshot was copied at
     std::map<std::string, std::function<void(Engine&)>> scenes_;
     std::string sceneName_;
     std::string sceneToLoad_;
