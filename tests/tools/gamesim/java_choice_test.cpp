@@ -53,9 +53,11 @@ std::string LoaderReport(const std::string& args) {
 
 TEST(JavaChoice, OnlyASessionOnTheJvmLoadsTheJvmLibrary) {
     const std::string session = "run --store :memory: --quiet --duration 2";
+#if !defined(__SANITIZE_ADDRESS__)  // that build links the library (see CMakeLists.txt)
     const std::string standIn = LoaderReport(session);
     EXPECT_NE(standIn.find("libc.so"), std::string::npos) << standIn;
     EXPECT_EQ(standIn.find("libjvm"), std::string::npos) << "the stand-in runtime needs no JVM";
+#endif
     if (NO_JVM_TESTS_BECAUSE[0] != '\0') GTEST_SKIP() << NO_JVM_TESTS_BECAUSE;
     const std::string jvm = LoaderReport(session + " --java jvm");
     EXPECT_NE(jvm.find("libjvm"), std::string::npos) << jvm.substr(0, 2000);
