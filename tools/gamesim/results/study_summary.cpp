@@ -39,7 +39,7 @@ using Devices = std::map<int, DeviceTotals>;
 
 // How a metric is made of a device's totals: a mean per install of x (times scale), a ratio
 // of sums x / y (times scale), or the share of devices with an app start on a day.
-struct MetricSpec {
+struct MetricDefinition {
     enum class Kind { PerInstall, Ratio, Retention };
     const char* name;
     Kind kind;
@@ -50,8 +50,8 @@ struct MetricSpec {
     int decimals = 3;  // in the text
 };
 
-using K = MetricSpec::Kind;
-const MetricSpec kMetrics[] = {
+using K = MetricDefinition::Kind;
+const MetricDefinition kMetrics[] = {
     {"revenue_per_install", K::PerInstall, &DeviceTotals::revenue, nullptr, 1.0, 0, 6},
     {"revenue_per_install_interstitial", K::PerInstall, &DeviceTotals::revenueInterstitial, nullptr, 1.0, 0, 6},
     {"revenue_per_install_rewarded", K::PerInstall, &DeviceTotals::revenueRewarded, nullptr, 1.0, 0, 6},
@@ -80,9 +80,9 @@ const MetricSpec kMetrics[] = {
 
 // A retention day is known when the horizon reaches past it; a study without one plays a
 // fixed number of app starts, which says nothing of who would have come back.
-bool Measurable(const MetricSpec& spec, const StudyInfo& info) {
-    if (spec.kind != K::Retention) return true;
-    return info.horizonDays && *info.horizonDays >= spec.day + 1;
+bool Measurable(const MetricDefinition& metric, const StudyInfo& info) {
+    if (metric.kind != K::Retention) return true;
+    return info.horizonDays && *info.horizonDays >= metric.day + 1;
 }
 
 double Indicator(const DeviceTotals& d, int day) { return d.startDays.count(day) ? 1.0 : 0.0; }
@@ -94,56 +94,56 @@ struct RatioParts {
     double ratio = 0.0;
     std::vector<double> residuals;
 };
-RatioParts Ratio(const std::vector<const DeviceTotals*>& devices, const MetricSpec& spec) {
+RatioParts Ratio(const std::vector<const DeviceTotals*>& devices, const MetricDefinition& metric) {
     RatioParts parts;
     double xs = 0.0, ys = 0.0;
-    for (const DeviceTotals* d : devices) xs += d->*spec.x, ys += d->*spec.y;
+    for (const DeviceTotals* d : devices) xs += d->*metric.x, ys += d->*metric.y;
     if (ys <= 0.0 || devices.empty()) {
         parts.residuals.assign(devices.size(), 0.0);
         return parts;
     }
     parts.ratio = xs / ys;
     const double meanY = ys / static_cast<double>(devices.size());
-    for (const DeviceTotals* d : devices) parts.residuals.push_back((d->*spec.x - parts.ratio * d->*spec.y) / meanY);
+    for (const DeviceTotals* d : devices) parts.residuals.push_back((d->*metric.x - parts.ratio * d->*metric.y) / meanY);
     return parts;
 }
 
-MetricValue VariantValue(const Devices& devices, const MetricSpec& spec) {
+MetricValue VariantValue(const Devices& devices, const MetricDefinition& metric) {
     std::vector<const DeviceTotals*> all;
     for (const auto& [index, d] : devices) all.push_back(&d);
-    if (spec.kind == K::Ratio) {
-        const RatioParts parts = Ratio(all, spec);
-        return Around(parts.ratio * spec.scale, EstimateMean(parts.residuals).halfWidth * spec.scale, all.size());
+    if (metric.kind == K::Ratio) {
+        const RatioParts parts = Ratio(all, metric);
+        return Around(parts.ratio * metric.scale, EstimateMean(parts.residuals).halfWidth * metric.scale, all.size());
     }
     std::vector<double> values;
-    for (const DeviceTotals* d : all) values.push_back(spec.kind == K::Retention ? Indicator(*d, spec.day) : d->*spec.x * spec.scale);
+    for (const DeviceTotals* d : all) values.push_back(metric.kind == K::Retention ? Indicator(*d, metric.day) : d->*metric.x * metric.scale);
     const Estimate e = EstimateMean(values);
     return Around(e.mean, e.halfWidth, e.n);
 }
 
-MetricValue PairedValue(const Devices& variant, const Devices& against, const MetricSpec& spec) {
+MetricValue PairedValue(const Devices& variant, const Devices& against, const MetricDefinition& metric) {
     std::vector<const DeviceTotals*> mine, theirs;
     for (const auto& [index, d] : variant) {
         if (auto it = against.find(index); it != against.end()) mine.push_back(&d), theirs.push_back(&it->second);
     }
-    if (spec.kind == K::Ratio) {
-        const RatioParts a = Ratio(mine, spec), b = Ratio(theirs, spec);
+    if (metric.kind == K::Ratio) {
+        const RatioParts a = Ratio(mine, metric), b = Ratio(theirs, metric);
         std::vector<double> differences;
         for (size_t i = 0; i < mine.size(); ++i) differences.push_back(a.residuals[i] - b.residuals[i]);
-        return Around((a.ratio - b.ratio) * spec.scale, EstimateMean(differences).halfWidth * spec.scale, mine.size());
+        return Around((a.ratio - b.ratio) * metric.scale, EstimateMean(differences).halfWidth * metric.scale, mine.size());
     }
     std::vector<double> differences;
     for (size_t i = 0; i < mine.size(); ++i) {
-        differences.push_back(spec.kind == K::Retention ? Indicator(*mine[i], spec.day) - Indicator(*theirs[i], spec.day)
-                                                        : (*mine[i].*spec.x - *theirs[i].*spec.x) * spec.scale);
+        differences.push_back(metric.kind == K::Retention ? Indicator(*mine[i], metric.day) - Indicator(*theirs[i], metric.day)
+                                                        : (*mine[i].*metric.x - *theirs[i].*metric.x) * metric.scale);
     }
     const Estimate e = EstimateMean(differences);
     return Around(e.mean, e.halfWidth, e.n);
 }
 
-const MetricSpec& SpecOf(const std::string& name) {
-    for (const MetricSpec& spec : kMetrics) {
-        if (name == spec.name) return spec;
+const MetricDefinition& SpecOf(const std::string& name) {
+    for (const MetricDefinition& metric : kMetrics) {
+        if (name == metric.name) return metric;
     }
     return kMetrics[0];
 }
@@ -188,7 +188,7 @@ Estimate EstimateMean(const std::vector<double>& values) {
 const std::vector<std::string>& MetricNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> all;
-        for (const MetricSpec& spec : kMetrics) all.emplace_back(spec.name);
+        for (const MetricDefinition& metric : kMetrics) all.emplace_back(metric.name);
         return all;
     }();
     return names;
@@ -248,8 +248,8 @@ StudySummaryModel SummariseStudy(const StudyInfo& info, const std::vector<Sessio
         const Devices& devices = byVariant[name];
         v.devices = static_cast<int>(devices.size());
         for (const auto& [index, d] : devices) v.deviceRevenue.push_back(d.revenue);
-        for (const MetricSpec& spec : kMetrics) {
-            v.metrics.push_back({spec.name, Measurable(spec, info) ? std::optional(VariantValue(devices, spec)) : std::nullopt});
+        for (const MetricDefinition& metric : kMetrics) {
+            v.metrics.push_back({metric.name, Measurable(metric, info) ? std::optional(VariantValue(devices, metric)) : std::nullopt});
         }
         model.variants.push_back(std::move(v));
     }
@@ -262,15 +262,15 @@ StudySummaryModel SummariseStudy(const StudyInfo& info, const std::vector<Sessio
         const Devices& theirs = byVariant[p.against];
         for (const auto& [index, d] : mine) p.pairs += theirs.count(index) ? 1 : 0;
         for (size_t m = 0; m < std::size(kMetrics); ++m) {
-            const MetricSpec& spec = kMetrics[m];
-            if (!Measurable(spec, info)) {
-                p.metrics.push_back({spec.name, std::nullopt});
+            const MetricDefinition& metric = kMetrics[m];
+            if (!Measurable(metric, info)) {
+                p.metrics.push_back({metric.name, std::nullopt});
                 p.relative.emplace_back();
                 continue;
             }
-            const MetricValue difference = PairedValue(mine, theirs, spec);
+            const MetricValue difference = PairedValue(mine, theirs, metric);
             const double base = against.metrics[m].value->mean;
-            p.metrics.push_back({spec.name, difference});
+            p.metrics.push_back({metric.name, difference});
             p.relative.push_back(base != 0.0 ? std::optional(100.0 * difference.mean / base) : std::nullopt);
         }
         model.paired.push_back(std::move(p));
