@@ -38,7 +38,8 @@ class SessionFitTest(unittest.TestCase):
             sessions.append((length, [a for a in ads if a[0] < length], True))
         observed = float(np.median([s[0] for s in sessions]))
         self.assertLess(observed, 400.0, "the ads should shorten the sessions")
-        median, sigma = fit.fit_session_length(sessions, FATIGUE)
+        median, sigma, hazard = fit.fit_session_length(sessions, FATIGUE)
+        self.assertIsNone(hazard, "every session has ads: the fatigue's hazard cannot be told from the baseline")
         self.assertLess(abs(median.estimate / 420.0 - 1), 0.08)
         self.assertLess(abs(sigma.estimate - 0.8), 0.08)
         low, high = median.interval()
@@ -49,7 +50,7 @@ class SessionFitTest(unittest.TestCase):
         rng = np.random.default_rng(9)
         lengths = rng.lognormal(math.log(300.0), 0.5, size=2000)
         sessions = [(float(x), [(10.0, "interstitial")], True) for x in lengths]
-        median, sigma = fit.fit_session_length(sessions, dict(FATIGUE, hazard=0.0))
+        median, sigma, _ = fit.fit_session_length(sessions, dict(FATIGUE, hazard=0.0), fit_fatigue=False)
         self.assertAlmostEqual(median.estimate, float(np.exp(np.mean(np.log(lengths)))), delta=0.5)
         self.assertAlmostEqual(sigma.estimate, float(np.std(np.log(lengths))), places=3)
 
