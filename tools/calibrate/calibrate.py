@@ -266,7 +266,7 @@ def revenue_fields(seen):
         low, high = fit.uniform_range(values)
         mean = sum(values) / len(values)
         sd = math.sqrt(sum((v - mean) ** 2 for v in values) / max(1, len(values) - 1))
-        estimate = fit.Fitted(mean, sd / math.sqrt(len(values)), len(values), ["ad_paid"],
+        estimate = fit.Fitted(mean * scale, sd * scale / math.sqrt(len(values)), len(values), ["ad_paid"],
                               "the mean and spread of the impressions' value (a uniform range by their moments)")
         out[path] = (estimate, [round(low * scale, 9 if scale == 1.0 else 0), round(high * scale, 9 if scale == 1.0 else 0)])
     return out
@@ -319,8 +319,14 @@ def play(gamesim, study_path, work, jobs):
     if done.returncode != 0:
         last = (done.stdout.strip().splitlines() or ["(no output)"])[-1]
         raise RuntimeError(f"the calibrated study could not be played: {last}")
-    paths = sorted(os.path.join(export_dir, n) for n in os.listdir(export_dir))
-    return paths
+    # A study of several variants exports each into a folder of its own: the first variant's is
+    # the study as it plays today.
+    folders = sorted(n for n in os.listdir(export_dir) if os.path.isdir(os.path.join(export_dir, n)))
+    if folders:
+        with open(study_path, encoding="utf-8") as f:
+            first = json.load(f)["variants"][0]["name"]
+        export_dir = os.path.join(export_dir, first if first in folders else folders[0])
+    return sorted(os.path.join(export_dir, n) for n in os.listdir(export_dir) if n.startswith("events_"))
 
 
 def counts_of(export):
@@ -367,8 +373,14 @@ def print_fields(title, fields, kept, out):
         interval = f.interval()
         around = f" [{interval[0]:.4g}, {interval[1]:.4g}]" if interval else ""
         print(f"  {name} = {f.estimate:.4g}{around} (n {f.n})", file=out)
+    # Priors kept for one reason share a line.
+    reasons = collections.OrderedDict()
     for name, (value, why) in kept.items():
-        print(f"  {name} = {value:g} kept: {why}", file=out)
+        reasons.setdefault(why, []).append((name, value))
+    for why, held in reasons.items():
+        names = ", ".join(n for n, _ in held)
+        values = ", ".join(f"{v:g}" for _, v in held)
+        print(f"  kept {names} = {values}: {why}", file=out)
 
 
 def segment_groups(export):

@@ -21,12 +21,16 @@ _NODES, _WEIGHTS = np.polynomial.legendre.leggauss(16)
 class Fitted:
     """An estimate with its standard error and 95 % interval (from the observed information)."""
 
-    def __init__(self, estimate, se, n, source, how):
+    def __init__(self, estimate, se, n, source, how, positive=False):
         self.estimate, self.se, self.n, self.source, self.how = estimate, se, n, source, how
+        self.positive = positive  # fitted on the log scale: the interval is too, and stays above 0
 
     def interval(self):
         if self.se is None or not math.isfinite(self.se):
             return None
+        if self.positive and self.estimate > 0:
+            spread = math.exp(1.959964 * self.se / self.estimate)
+            return [self.estimate / spread, self.estimate * spread]
         return [self.estimate - 1.959964 * self.se, self.estimate + 1.959964 * self.se]
 
     def to_json(self):
@@ -134,8 +138,8 @@ def fit_session_length(sessions, fatigue, prior_median=400.0, prior_sigma=0.8, f
     how = "maximum likelihood of the quit hazard, the annoyance rebuilt from each session's ad times"
     if hazard is not None:
         how += ", the fatigue's hazard fitted with it"
-    return (Fitted(median, median * se[0], n, ["session_start", "user_engagement", "ad_paid"], how),
-            Fitted(sigma, sigma * se[1], n, ["session_start", "user_engagement", "ad_paid"], how), hazard)
+    return (Fitted(median, median * se[0], n, ["session_start", "user_engagement", "ad_paid"], how, positive=True),
+            Fitted(sigma, sigma * se[1], n, ["session_start", "user_engagement", "ad_paid"], how, positive=True), hazard)
 
 
 def _fit_with_fatigue(data, fatigue, n):
@@ -183,6 +187,8 @@ _GRID = np.linspace(0.0025, 0.9975, 200)
 # The elasticity is fitted only with a spread of ad loads (their standard deviation across app
 # starts, in forced ads per play-hour) and when its standard error is below its prior.
 ELASTICITY_LEAST_SPREAD = 5.0
+# The largest beta shape a return fit gives.
+SHAPE_MOST = 1000.0
 
 
 def fit_returns(devices, elasticity=None):
@@ -232,7 +238,10 @@ def fit_returns(devices, elasticity=None):
 
     mean_gap = float(np.mean(gaps)) if len(gaps) else 24.0
     start = list(np.log([2.0, 2.0, mean_gap])) + ([elasticity[0]] if fit_e else [])
-    result = optimize.minimize(negative, np.array(start), method="Nelder-Mead",
+    # Shapes above the bound are players all alike (a study can hold that as it is); a few
+    # devices that all came back would otherwise drive them without end.
+    bounds = [(math.log(0.05), math.log(SHAPE_MOST))] * 2 + [(math.log(0.01), math.log(1e5))] + ([(-0.2, 0.2)] if fit_e else [])
+    result = optimize.minimize(negative, np.array(start), method="Nelder-Mead", bounds=bounds,
                                options={"xatol": 1e-6, "fatol": 1e-6, "maxiter": 6000})
     a, b, mean = np.exp(result.x[:3])
     try:
@@ -246,10 +255,11 @@ def fit_returns(devices, elasticity=None):
     base_mean = a / (a + b)
     sources = ["first_open", "session_start"]
     how = "maximum likelihood, beta across players, returns pending at the export's end censored"
-    fitted = {"alpha": Fitted(a, a * se[0], n, sources, how), "beta": Fitted(b, b * se[1], n, sources, how),
+    fitted = {"alpha": Fitted(a, a * se[0], n, sources, how, positive=True), "beta": Fitted(b, b * se[1], n, sources, how, positive=True),
               "base_mean": Fitted(base_mean, base_se, n, sources, how),
               "hours_between_sessions": Fitted(mean, mean * se[2], len(gaps), ["session_start", "user_engagement"],
-                                               "maximum likelihood of an exponential wait, jointly with the returns"),
+                                               "maximum likelihood of an exponential wait, jointly with the returns",
+                                               positive=True),
               "elasticity": None}
     if fit_e:
         e, e_se = float(result.x[3]), se[3]
