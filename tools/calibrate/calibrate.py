@@ -232,8 +232,8 @@ def fit_population(seen, player, progress=True, label=""):
         kept["player.fatigue.hazard"] = (fatigue["hazard"], "the export's sessions with and without forced ads do not "
                                                              "pin it down")
     for name in ("interstitial", "app_open", "rewarded", "half_life"):
-        kept[f"player.fatigue.{name}"] = (fatigue[name], "held at its prior: only the fatigue's hazard scales them, "
-                                                         "and an export cannot tell the weights apart")
+        kept[f"player.fatigue.{name}"] = (fatigue[name], "an export shows only their common scale, the fatigue's "
+                                                         "hazard, not the weights apart")
 
     if progress:
         say(f"fitting the returns{label} over {len(seen.returns)} devices")
@@ -246,7 +246,7 @@ def fit_population(seen, player, progress=True, label=""):
         kept["player.return.ad_load_elasticity"] = (r["ad_load_elasticity"], "the export's ad loads do not spread "
                                                                               "enough to fit it")
     kept["player.return.reference_ads_per_hour"] = (r["reference_ads_per_hour"], "the load the base is measured at")
-    kept["player.return.half_life_sessions"] = (r["half_life_sessions"], "held at its prior")
+    kept["player.return.half_life_sessions"] = (r["half_life_sessions"], "too few app starts a device to tell it")
     kept["player.rewarded_propensity"] = (player["rewarded_propensity"], "the game logs no rewarded offer, only the "
                                                                         "videos watched")
     fields["player.return.base"] = returns["base_mean"]
@@ -268,7 +268,8 @@ def revenue_fields(seen):
         sd = math.sqrt(sum((v - mean) ** 2 for v in values) / max(1, len(values) - 1))
         estimate = fit.Fitted(mean * scale, sd * scale / math.sqrt(len(values)), len(values), ["ad_paid"],
                               "the mean and spread of the impressions' value (a uniform range by their moments)")
-        out[path] = (estimate, [round(low * scale, 9 if scale == 1.0 else 0), round(high * scale, 9 if scale == 1.0 else 0)])
+        bounds = [round(low, 9), round(high, 9)] if scale == 1.0 else [int(round(low * scale)), int(round(high * scale))]
+        out[path] = (estimate, bounds)
     return out
 
 
@@ -457,6 +458,7 @@ def main(argv):
         calibration["fields"].update({k: v.to_json() for k, (v, _) in revenue.items()})
         print_fields("fitted:", {**fields, **{k: v for k, (v, _) in revenue.items()}}, kept, sys.stdout)
 
+    print("not calibrated (the study's own values kept): " + "; ".join(NOT_CALIBRATED.values()))
     study = calibrated_study(base, player, population, written, calibration)
     try:
         with open(args.out, "w", encoding="utf-8") as f:
