@@ -94,7 +94,6 @@ def study_player(study, study_path):
         scenario = read_json(os.path.join(os.path.dirname(study_path) or ".", scenario), "study's scenario")
     if isinstance(scenario, dict) and isinstance(scenario.get("player"), dict):
         merge(player, scenario["player"])
-    model = player.get("model", "script")
     for key, value in (study.get("population") or {}).items():
         if not key.startswith("player.") or isinstance(value, dict):
             continue
@@ -103,9 +102,7 @@ def study_player(study, study_path):
         for name in names[:-1]:
             at = at.setdefault(name, {})
         at[names[-1]] = value
-        if key == "player.model":
-            model = value
-    player["model"] = player.get("model", model)
+    player.setdefault("model", "script")
     return player
 
 

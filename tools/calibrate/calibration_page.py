@@ -4,7 +4,6 @@ the fitted fields with their intervals. One HTML file with D3 in it, as the stud
 
 import html
 import json
-import math
 import os
 
 D3_PATH = "/usr/share/javascript/d3/d3.min.js"
@@ -193,7 +192,3 @@ the calibrated study played {data['simulated_devices']} devices and was read bac
             f.write(page)
     except OSError as e:
         raise PageError(f"{path}: cannot be written: {e.strerror}")
-
-
-def finite(x):
-    return x if isinstance(x, (int, float)) and math.isfinite(x) else None
