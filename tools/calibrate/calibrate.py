@@ -138,6 +138,22 @@ class Observed:
             curve.append({"day": k, "share": hit / n, "n": n})
         return curve
 
+    def summary(self):
+        """What the export shows of its players, before any fit."""
+        engagement = sorted(self.engagement)
+        curve = self.retention(8)
+        forced = sum(self.impressions[f] for f in export_reader.FORCED_FORMATS)
+        return {
+            "app_starts_per_device": sum(self.starts) / max(1, self.devices()),
+            "median_engagement_seconds": engagement[len(engagement) // 2] if engagement else 0.0,
+            "median_hours_between_starts": sorted(self.gaps)[len(self.gaps) // 2] if self.gaps else None,
+            "retention_d1": curve[1]["share"] if len(curve) > 1 else None,
+            "retention_d7": curve[7]["share"] if len(curve) > 7 else None,
+            "forced_per_play_hour": forced / self.play_hours if self.play_hours > 0 else 0.0,
+            "rewarded_per_play_hour": self.per_play_hour()["rewarded"],
+            "revenue_per_impression": {f: sum(v) / len(v) for f, v in self.revenue.items() if v},
+        }
+
     def per_play_hour(self):
         hours = self.play_hours
         return {f: (self.impressions[f] / hours if hours > 0 else 0.0) for f in export_reader.FORMATS}
@@ -365,6 +381,18 @@ def print_counts(counts, out):
         print(f"  {total} rows of {len(counts['events_not_used'])} other events, not used", file=out)
 
 
+def print_observed(o, out):
+    def share(x):
+        return "-" if x is None else f"{x:.3f}"
+    hours = o["median_hours_between_starts"]
+    print(f"observed: {o['app_starts_per_device']:.2f} app starts per device, median engagement "
+          f"{o['median_engagement_seconds']:.0f} s, median wait {'-' if hours is None else f'{hours:.1f}'} h, "
+          f"day-1 retention {share(o['retention_d1'])}, day-7 {share(o['retention_d7'])}", file=out)
+    revenue = ", ".join(f"{f} {v:.4g}" for f, v in sorted(o["revenue_per_impression"].items()))
+    print(f"  per play-hour: {o['forced_per_play_hour']:.1f} forced ads, {o['rewarded_per_play_hour']:.1f} rewarded; "
+          f"revenue per impression: {revenue or '-'}", file=out)
+
+
 def print_fields(title, fields, kept, out):
     print(title, file=out)
     for name, f in fields.items():
@@ -423,9 +451,11 @@ def main(argv):
     print_counts(counts, sys.stdout)
 
     everyone = observe(export.devices.values(), end_us, half_life)
+    observed = everyone.summary()
+    print_observed(observed, sys.stdout)
     calibration = {"exports": [os.path.basename(p) for p in args.exports], "currency": args.currency.upper(),
                    "counts": {k: v for k, v in counts.items() if k != "damaged_first"},
-                   "not_calibrated": NOT_CALIBRATED}
+                   "observed": observed, "not_calibrated": NOT_CALIBRATED}
     revenue = revenue_fields(everyone)
     revenue_population = {path: rng for path, (_, rng) in revenue.items()}
     written = list(PLAYER_FIELDS) + list(revenue_population)

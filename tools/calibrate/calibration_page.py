@@ -90,6 +90,17 @@ def _fields_table(calibration):
     return "<table>" + head + "".join(rows) + "</table>"
 
 
+# Runs before anything else: a script error is shown on the page and marks it, so a reader (or
+# a test reading the DOM) sees it.
+ERROR_CATCHER = r"""<script>
+window.addEventListener("error", function (e) {
+  var box = document.getElementById("errors");
+  if (box) box.textContent += (e.message || "script error") + " (line " + (e.lineno || "?") + ")\n";
+  document.body.setAttribute("data-status", "error");
+});
+</script>
+"""
+
 SCRIPT = r"""
 (function () {
   "use strict";
@@ -184,7 +195,7 @@ the calibrated study played {data['simulated_devices']} devices and was read bac
 """
     script_data = json.dumps(data, allow_nan=False).replace("<", "\\u003c")
     page = (f"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>{html.escape(title)}</title>\n"
-            f"<style>\n{css}</style>\n</head>\n<body>\n<div id=\"errors\"></div>\n{body}\n"
+            f"<style>\n{css}</style>\n{ERROR_CATCHER}</head>\n<body>\n<div id=\"errors\"></div>\n{body}\n"
             f"<script>\n{d3}\n</script>\n<script>\nvar CALIBRATION = {script_data};\n</script>\n<script>{SCRIPT}</script>\n"
             "</body>\n</html>\n")
     try:
