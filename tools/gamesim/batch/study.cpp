@@ -192,8 +192,8 @@ void KeepCommon(const std::map<std::string, std::string>& served, bool first,
 
 void ReadPopulation(const Json& p, const std::string& prefix, Study& s, Segment* segment);
 
-// A field of the population, or of a segment (whose `prefix` names it), that must not be, lie
-// inside or hold one of `fields`.
+// Refuses `key`, a field of the population or of a segment (named under `prefix`), when it is,
+// lies inside or holds one of `fields` (named under `fieldsPrefix`).
 void CheckApart(const std::string& key, const std::string& prefix, const std::vector<PopulationField>& fields,
                 const std::string& fieldsPrefix) {
     for (const auto& other : fields) {
