@@ -415,10 +415,12 @@ std::string StudySummaryText(const StudySummaryModel& model) {
     }
 
     if (!model.power.empty()) {
-        out += fmt::format("\npower: the smallest difference this study detects 80 % of the time (two-sided, at 0.05 / {} "
-                           "comparisons), from the paired spread measured\n",
+        out += fmt::format("\npower, from the paired spread measured: the smallest difference this study detects 80 % of the time\n"
+                           "(two-sided, at 0.05 / {} comparisons, the level of Holm's first step)\n",
                            std::max<size_t>(1, model.comparisons));
+        std::string variant;
         for (const PowerFigure& f : model.power) {
+            if (f.variant != variant) out += (variant = f.variant) + "\n";
             const int decimals = Decimals(f.metric);
             std::string line;
             if (f.mde) {
@@ -434,10 +436,10 @@ std::string StudySummaryText(const StudySummaryModel& model) {
                                                                       : "n/a (no variance: every device the same)";
             }
             if (f.target) {
-                line += f.devicesNeeded ? fmt::format("; {:.1f} % needs {} devices", 100.0 * *f.target, *f.devicesNeeded)
-                                        : fmt::format("; {:.1f} %: devices needed n/a", 100.0 * *f.target);
+                line += f.devicesNeeded ? fmt::format("; a {:.1f} % difference needs {} devices", 100.0 * *f.target, *f.devicesNeeded)
+                                        : fmt::format("; devices needed for {:.1f} %: n/a", 100.0 * *f.target);
             }
-            out += fmt::format("  {:<{}}{}\n", f.variant + " " + f.metric, kLabelWidth, line);
+            out += fmt::format("  {:<{}}{}\n", f.metric, kLabelWidth, line);
         }
     }
     return out;
