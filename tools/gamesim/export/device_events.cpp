@@ -147,8 +147,7 @@ void DeviceEvents::Background(int64_t at) {
     backgroundSince_ = at;
 }
 
-void DeviceEvents::AddAppStart(const sim::Trace& trace, engine::UtcTime start, double realSeconds) {
-    const std::vector<sim::TraceRecord> records = trace.Records();
+void DeviceEvents::AddAppStart(const std::vector<sim::TraceRecord>& records, engine::UtcTime start, double realSeconds) {
     // A service whose dependencies cannot be met on the phone logs nothing, its own events included.
     for (const auto& record : records) {
         if (record.kind == "sdk" && record.fields.value("sdk", "") == "analytics" &&

@@ -56,7 +56,7 @@ public:
 
     // One app start, as its trace has it: it began at `start` on the device's UTC clock and
     // lasted `realSeconds`. App starts come in the order they were played.
-    void AddAppStart(const sim::Trace& trace, engine::UtcTime start, double realSeconds);
+    void AddAppStart(const std::vector<sim::TraceRecord>& records, engine::UtcTime start, double realSeconds);
 
     // The rows so far in time order (the order logged among rows of the same microsecond), one
     // JSON object a line, each line ended by "\n".
