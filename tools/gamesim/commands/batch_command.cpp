@@ -203,11 +203,11 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
         if (exporting) std::fprintf(err, "gamesim: the analytics export is written once every device is in\n");
         return 1;
     }
-    if (exporting && !WriteExport(options.exportDir, *file, options.quiet, err)) return 1;
     const auto model = results::SummariseStudy(*file, error);
     if (!model) return Refuse(err, error);
     PrintSummary(*model, out);
     if (!options.quiet) std::fprintf(err, "gamesim: results in %s\n", outPath.c_str());
+    if (exporting && !WriteExport(options.exportDir, *file, options.quiet, err)) return 1;
     if (!options.htmlPath.empty() && !report::WriteStudyPage(*model, options.htmlPath, error)) return Refuse(err, error);
     if (!options.summaryJsonPath.empty() &&
         !report::WriteTextFile(options.summaryJsonPath, results::StudySummaryJson(*model).dump(2) + "\n", error)) {
