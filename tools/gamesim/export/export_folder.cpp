@@ -130,6 +130,11 @@ std::optional<std::string> ExportFolderProblem(const std::string& dir, const std
 
 std::optional<ExportWritten> WriteExportFolder(const std::string& dir, const results::ResultsFile& file, std::string& error) {
     const std::vector<std::string>& variants = file.Info().variants;
+    // Looked at again: what is there now is replaced, and it must still be only an earlier export.
+    if (auto problem = ExportFolderProblem(dir, variants)) {
+        error = *problem;
+        return std::nullopt;
+    }
     const std::vector<std::string> folders = VariantFolders(variants);
     std::vector<std::vector<std::pair<int, std::string>>> byVariant(variants.size());  // (device, lines)
     const bool read = file.ReadExported(
@@ -142,7 +147,8 @@ std::optional<ExportWritten> WriteExportFolder(const std::string& dir, const res
     if (!read) return std::nullopt;
 
     const fs::path path = Normal(dir);
-    const fs::path partial = path.string() + ".partial", old = path.string() + ".old";
+    // Made beside it, under names of gamesim's own.
+    const fs::path partial = path.string() + ".gamesim-new", old = path.string() + ".gamesim-old";
     std::error_code ec;
     fs::remove_all(partial, ec);
     ExportWritten written;
