@@ -83,6 +83,7 @@ ExportDevice DescribeDevice(uint64_t studySeed, int device, const sim::Scenario&
     d.country = given.country.value_or(place.country);
     d.appId = kAppId;
     d.appVersion = kAppVersion;
+    d.earlierSessions = given.earlierSessions;
     return d;
 }
 

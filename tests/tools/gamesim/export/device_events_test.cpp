@@ -150,6 +150,16 @@ TEST(DeviceEvents, AServiceWhoseDependenciesFailLogsNothing) {
     EXPECT_EQ(Names(Rows(events)), (std::vector<std::string>{"first_open", "session_start", "user_engagement"}));
 }
 
+TEST(DeviceEvents, AReturningPlayerOpenedTheAppBeforeTheExportAndNumbersItsSessionsOnFromThen) {
+    sim::Scenario returning;
+    returning.device.earlierSessions = 4;
+    DeviceEvents events(DescribeDevice(1, 0, returning));
+    events.AddAppStart({}, kStart, 30.0);
+    const std::vector<Row> rows = Rows(events);
+    EXPECT_EQ(Names(rows), (std::vector<std::string>{"session_start", "user_engagement"}));
+    EXPECT_EQ(rows[0].Int("ga_session_number"), 5);
+}
+
 TEST(DescribeDevice, TheSameDeviceIsDescribedAlikeAndTheScenarioNamesWhatItGives) {
     sim::Scenario scenario;
     const ExportDevice a = DescribeDevice(4, 12, scenario), again = DescribeDevice(4, 12, scenario);
