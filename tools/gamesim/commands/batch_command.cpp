@@ -162,7 +162,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     if (std::string error; !CanBeWritten(options.summaryJsonPath, error)) return Refuse(err, error);
     const bool exporting = !options.exportDir.empty();
     if (exporting) {
-        if (auto problem = exporting::ExportFolderProblem(options.exportDir, study.VariantNames())) return Refuse(err, *problem);
+        if (auto problem = exporting::ExportFolderProblem(options.exportDir, study.VariantNames(), {shard.index, shard.count})) return Refuse(err, *problem);
     }
     if (!shard.from.empty()) std::fprintf(err, "gamesim: shard %d/%d, from %s\n", shard.index, shard.count, shard.from.c_str());
 

@@ -85,10 +85,20 @@ TEST_F(AnalyticsExportTest, ShardsMergedWriteTheExportOfTheWholeStudy) {
                            folder}),
                   0)
             << stderrText;
-        // A shard's own folder holds its devices' days.
-        for (const auto& [name, text] : Files(folder)) shardRows[name] += std::count(text.begin(), text.end(), '\n');
+        // A shard's own folder holds its devices' days, named after the shard.
+        const std::string suffix = "_shard-" + std::to_string(i) + "-of-2.json";
+        for (const auto& [name, text] : Files(folder)) {
+            ASSERT_EQ(name.substr(name.size() - suffix.size()), suffix) << name;
+            shardRows[name.substr(0, name.size() - suffix.size()) + ".json"] += std::count(text.begin(), text.end(), '\n');
+        }
         merge.push_back(shard);
     }
+    // No shard takes another's export for an earlier one of its own.
+    EXPECT_EQ(Program({"batch", agents, "--out", Path("s1.db"), "--shard", "1/2", "--quiet", "--force", "--export-analytics",
+                       Path("s0")}),
+              2);
+    EXPECT_NE(stderrText.find("which is not part of an analytics export of this study and shard 1/2"), std::string::npos)
+        << stderrText;
     merge.insert(merge.end(), {"--export-analytics", Path("merged")});
     ASSERT_EQ(Program(merge), 0) << stderrText;
     EXPECT_TRUE(Files(Path("merged")) == whole);
