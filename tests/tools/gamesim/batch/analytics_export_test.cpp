@@ -27,9 +27,7 @@ std::map<std::string, std::string> Files(const fs::path& folder) {
 class AnalyticsExportTest : public BatchTest {
 protected:
     void SetUp() override {
-        std::string text = kAgentStudy;
-        text.replace(text.find("\"devices\": 8"), 12, "\"devices\": 12");
-        agents = Write("agents.json", text);
+        agents = Write("agents.json", kAgentStudy);
         ASSERT_EQ(Program({"batch", agents, "--out", Path("whole.db"), "--jobs", "3", "--quiet", "--export-analytics",
                            Path("whole")}),
                   0)
@@ -131,10 +129,10 @@ TEST_F(AnalyticsExportTest, AnExportThatCannotBeWholeIsRefusedBeforeAnythingIsWr
          "gamesim: --export-analytics: " + Path("no") + ": no such folder\n"},
         {"resuming devices played without it",
          {"batch", agents, "--out", Path("plain.db"), "--resume", "--export-analytics", Path("new")},
-         "gamesim: " + Path("plain.db") + " holds 12 device(s) played without --export-analytics"},
+         "gamesim: " + Path("plain.db") + " holds 8 device(s) played without --export-analytics"},
         {"merging shards played without it",
          {"merge", Path("merged.db"), Path("plain0.db"), Path("plain1.db"), "--export-analytics", Path("new")},
-         "gamesim: " + Path("plain0.db") + " holds 6 device(s) played without --export-analytics"},
+         "gamesim: " + Path("plain0.db") + " holds 4 device(s) played without --export-analytics"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
