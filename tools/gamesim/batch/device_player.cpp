@@ -113,7 +113,7 @@ results::DeviceRows PlayDevice(const Study& study, int device, bool exportAnalyt
         exporting::DeviceEvents events(exporting::DescribeDevice(study.seed, device, plan.scenario));
         PlayVariant(study, plan, device, variant, rows,
                     [&events](int, engine::UtcTime start, const SessionResult& result, const results::SessionRow&) {
-                        events.AddAppStart(result.trace, start, result.realSeconds);
+                        events.AddAppStart(result.trace.Records(), start, result.realSeconds);
                     });
         rows.exported.push_back({variant.name, events.Lines()});
     }

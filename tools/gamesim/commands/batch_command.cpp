@@ -165,7 +165,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     if (std::string error; !CanBeWritten(options.summaryJsonPath, error)) return Refuse(err, error);
     const bool exporting = !options.exportDir.empty();
     if (exporting) {
-        if (auto problem = exporting::ExportFolderProblem(options.exportDir, study.VariantNames())) return Refuse(err, *problem);
+        if (auto problem = exporting::ExportFolderProblem(options.exportDir, study.VariantNames(), {shard.index, shard.count})) return Refuse(err, *problem);
     }
     if (!shard.from.empty()) std::fprintf(err, "gamesim: shard %d/%d, from %s\n", shard.index, shard.count, shard.from.c_str());
 
@@ -206,11 +206,11 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
         if (exporting) std::fprintf(err, "gamesim: the analytics export is written once every device is in\n");
         return 1;
     }
-    if (exporting && !WriteExport(options.exportDir, *file, options.quiet, err)) return 1;
     const auto model = results::SummariseStudy(*file, error);
     if (!model) return Refuse(err, error);
     PrintSummary(*model, out);
     if (!options.quiet) std::fprintf(err, "gamesim: results in %s\n", outPath.c_str());
+    if (exporting && !WriteExport(options.exportDir, *file, options.quiet, err)) return 1;
     if (!options.htmlPath.empty() && !report::WriteStudyPage(*model, options.htmlPath, error)) return Refuse(err, error);
     if (!options.summaryJsonPath.empty() &&
         !report::WriteTextFile(options.summaryJsonPath, results::StudySummaryJson(*model).dump(2) + "\n", error)) {

@@ -83,6 +83,7 @@ ExportDevice DescribeDevice(uint64_t studySeed, int device, const sim::Scenario&
     d.country = given.country.value_or(place.country);
     d.appId = kAppId;
     d.appVersion = kAppVersion;
+    d.earlierSessions = given.earlierSessions;
     return d;
 }
 
@@ -147,8 +148,7 @@ void DeviceEvents::Background(int64_t at) {
     backgroundSince_ = at;
 }
 
-void DeviceEvents::AddAppStart(const sim::Trace& trace, engine::UtcTime start, double realSeconds) {
-    const std::vector<sim::TraceRecord> records = trace.Records();
+void DeviceEvents::AddAppStart(const std::vector<sim::TraceRecord>& records, engine::UtcTime start, double realSeconds) {
     // A service whose dependencies cannot be met on the phone logs nothing, its own events included.
     for (const auto& record : records) {
         if (record.kind == "sdk" && record.fields.value("sdk", "") == "analytics" &&

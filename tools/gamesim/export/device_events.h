@@ -33,6 +33,9 @@ struct ExportDevice {
     std::string country;
     std::string appId;
     std::string appVersion;
+    // App starts before the study's (a returning player): its first open and those sessions
+    // happened before the export, which numbers its sessions on from them.
+    int earlierSessions = 0;
 };
 
 // The app as the export names it.
@@ -52,11 +55,12 @@ int64_t MicrosOf(engine::UtcTime time);
 
 class DeviceEvents {
 public:
-    explicit DeviceEvents(ExportDevice device) : device_(std::move(device)) {}
+    explicit DeviceEvents(ExportDevice device)
+        : device_(std::move(device)), opened_(device_.earlierSessions > 0), sessionNumber_(device_.earlierSessions) {}
 
     // One app start, as its trace has it: it began at `start` on the device's UTC clock and
     // lasted `realSeconds`. App starts come in the order they were played.
-    void AddAppStart(const sim::Trace& trace, engine::UtcTime start, double realSeconds);
+    void AddAppStart(const std::vector<sim::TraceRecord>& records, engine::UtcTime start, double realSeconds);
 
     // The rows so far in time order (the order logged among rows of the same microsecond), one
     // JSON object a line, each line ended by "\n".
@@ -72,7 +76,7 @@ private:
     ExportDevice device_;
     std::string deviceColumns_;  // `,"device":{...},"geo":{...},"app_info":{...},"platform":"ANDROID"}`
     std::vector<std::pair<int64_t, std::string>> rows_;
-    bool opened_ = false;  // first_open logged
+    bool opened_ = false;  // first_open logged (or before the export)
     int64_t sessionId_ = 0;
     int sessionNumber_ = 0;
     std::optional<int64_t> backgroundSince_;  // none before the first app start

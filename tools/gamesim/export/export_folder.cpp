@@ -16,17 +16,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsDayFile(const std::string& name) {
-    // events_YYYYMMDD.json
-    if (name.size() != 20 || name.rfind("events_", 0) != 0 || name.substr(15) != ".json") return false;
+// "events_YYYYMMDD.json", or "events_YYYYMMDD_shard-I-of-N.json" for shard I/N of a study.
+std::string Suffix(const ExportShard& shard) {
+    return shard.count > 1 ? fmt::format("_shard-{}-of-{}", shard.index, shard.count) : "";
+}
+
+bool IsDayFile(const std::string& name, const ExportShard& shard) {
+    const std::string tail = Suffix(shard) + ".json";
+    if (name.size() != 15 + tail.size() || name.rfind("events_", 0) != 0 || name.substr(15) != tail) return false;
     return std::all_of(name.begin() + 7, name.begin() + 15, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
-// What `folder` holds that is not a day file; empty when nothing.
-std::string Stranger(const fs::path& folder) {
+// What `folder` holds that is not a day file of this shard; empty when nothing.
+std::string Stranger(const fs::path& folder, const ExportShard& shard) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (!entry.is_regular_file(ec) || !IsDayFile(entry.path().filename().string())) return entry.path().string();
+        if (!entry.is_regular_file(ec) || !IsDayFile(entry.path().filename().string(), shard)) return entry.path().string();
     }
     return ec ? folder.string() : "";
 }
@@ -99,7 +104,8 @@ std::vector<std::string> VariantFolders(const std::vector<std::string>& variants
     return folders;
 }
 
-std::optional<std::string> ExportFolderProblem(const std::string& dir, const std::vector<std::string>& variants) {
+std::optional<std::string> ExportFolderProblem(const std::string& dir, const std::vector<std::string>& variants,
+                                               const ExportShard& shard) {
     const fs::path path = Normal(dir);
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
@@ -114,14 +120,14 @@ std::optional<std::string> ExportFolderProblem(const std::string& dir, const std
         const std::string name = entry.path().filename().string();
         std::string stranger;
         if (entry.is_directory(ec) && std::count(folders.begin(), folders.end(), name) > 0) {
-            stranger = Stranger(entry.path());
-        } else if (!(folders.size() <= 1 && entry.is_regular_file(ec) && IsDayFile(name))) {
+            stranger = Stranger(entry.path(), shard);
+        } else if (!(folders.size() <= 1 && entry.is_regular_file(ec) && IsDayFile(name, shard))) {
             stranger = entry.path().string();
         }
         if (!stranger.empty()) {
-            return fmt::format("--export-analytics: {} holds {}, which is not part of an analytics export of this study: give a "
+            return fmt::format("--export-analytics: {} holds {}, which is not part of an analytics export of this study{}: give a "
                                "new or empty folder",
-                               path.string(), stranger);
+                               path.string(), stranger, shard.count > 1 ? fmt::format(" and shard {}/{}", shard.index, shard.count) : "");
         }
     }
     if (ec) return fmt::format("--export-analytics: {}: cannot be read: {}", path.string(), ec.message());
@@ -130,6 +136,12 @@ std::optional<std::string> ExportFolderProblem(const std::string& dir, const std
 
 std::optional<ExportWritten> WriteExportFolder(const std::string& dir, const results::ResultsFile& file, std::string& error) {
     const std::vector<std::string>& variants = file.Info().variants;
+    // Looked at again: what is there now is replaced, and it must still be only an earlier export.
+    const ExportShard shard{file.Info().shardIndex, file.Info().shardCount};
+    if (auto problem = ExportFolderProblem(dir, variants, shard)) {
+        error = *problem;
+        return std::nullopt;
+    }
     const std::vector<std::string> folders = VariantFolders(variants);
     std::vector<std::vector<std::pair<int, std::string>>> byVariant(variants.size());  // (device, lines)
     const bool read = file.ReadExported(
@@ -142,7 +154,8 @@ std::optional<ExportWritten> WriteExportFolder(const std::string& dir, const res
     if (!read) return std::nullopt;
 
     const fs::path path = Normal(dir);
-    const fs::path partial = path.string() + ".partial", old = path.string() + ".old";
+    // Made beside it, under names of gamesim's own.
+    const fs::path partial = path.string() + ".gamesim-new", old = path.string() + ".gamesim-old";
     std::error_code ec;
     fs::remove_all(partial, ec);
     ExportWritten written;
@@ -181,7 +194,7 @@ std::optional<ExportWritten> WriteExportFolder(const std::string& dir, const res
         for (size_t begin = 0; begin < rows.size();) {
             size_t end = begin;
             while (end < rows.size() && rows[end].date == rows[begin].date) ++end;
-            if (!WriteDay(folder / fmt::format("events_{:08}.json", rows[begin].date), rows, begin, end, error)) return fail(error);
+            if (!WriteDay(folder / fmt::format("events_{:08}{}.json", rows[begin].date, Suffix(shard)), rows, begin, end, error)) return fail(error);
             ++written.files;
             written.rows += end - begin;
             begin = end;

@@ -19,17 +19,25 @@ namespace gamesim::exporting {
 // The variant folders, in the study's order ("" each for a study of one variant).
 std::vector<std::string> VariantFolders(const std::vector<std::string>& variants);
 
+// The part of a study an export holds. A shard's day files are named after it
+// (`events_YYYYMMDD_shard-I-of-N.json`), so that no shard takes another's export for its own.
+struct ExportShard {
+    int index = 0;
+    int count = 1;
+};
+
 // What is wrong with `dir` as the place of an export of a study of these variants, before any
-// play: it must be missing (in a folder that is there), empty, or hold an earlier export and
-// nothing else. None when it will do.
-std::optional<std::string> ExportFolderProblem(const std::string& dir, const std::vector<std::string>& variants);
+// play: it must be missing (in a folder that is there), empty, or hold an earlier export of the
+// same shard and nothing else. None when it will do.
+std::optional<std::string> ExportFolderProblem(const std::string& dir, const std::vector<std::string>& variants,
+                                               const ExportShard& shard = {});
 
 struct ExportWritten {
     size_t files = 0;
     size_t rows = 0;
 };
 
-// Writes the export of every committed device of `file` to `dir`. None, with `error` set, when it
+// Writes the export of every committed device of `file` (of the shard it holds) to `dir`. None, with `error` set, when it
 // cannot (then `dir` is as it was).
 std::optional<ExportWritten> WriteExportFolder(const std::string& dir, const results::ResultsFile& file, std::string& error);
 

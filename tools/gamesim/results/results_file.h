@@ -3,7 +3,8 @@
 // file's), its hash, the program version, the shard the file holds and the horizon;
 // `remote_values`, what each variant's app starts were served by the remote configuration;
 // `sessions`, one row per app start played; `placements`, one row per format and placement
-// of one; `device_outcomes`, one row per device and variant; and `devices`, the devices whose
+// of one; `device_outcomes`, one row per device and variant; `analytics_events`, when the batch
+// exports, the analytics export rows of each device and variant; and `devices`, the devices whose
 // rows are all in. Each device is committed whole, in one transaction (which may hold the
 // devices after it too), in device order, so the file is the same whichever worker played
 // what, and an interrupted batch loses only the devices it had not committed.

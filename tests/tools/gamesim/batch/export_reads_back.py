@@ -3,7 +3,7 @@ per device what the study's own results rows say it played: its app starts, its 
 impressions and revenue by format, its day-k retention. Played twice (two worker counts), the
 export is the same byte for byte.
 
-Usage: export_reads_back.py GAMESIM CALIBRATE_DIR
+Usage: export_reads_back.py GAMESIM CALIBRATE_DIR [DEVICES]
 """
 
 import collections
@@ -34,6 +34,8 @@ STUDY = {
     },
     "variants": [{"name": "control"}],
 }
+if len(sys.argv) > 3:
+    STUDY["devices"] = int(sys.argv[3])
 FORMATS = ("interstitial", "rewarded", "app_open", "banner")
 
 
