@@ -38,6 +38,11 @@ LEAST_PAID_IMPRESSIONS = 30
 # A segment with fewer devices than this is pooled with the others of its kind.
 LEAST_SEGMENT_DEVICES = 30
 OTHER_SEGMENT = "(other)"
+NO_SEGMENT = "(none)"
+# The export's columns that come from a scenario field of the device: a segment of one of them
+# draws that field as its devices had it.
+SEGMENT_SCENARIO_FIELDS = {"geo.country": "device.country", "device.language": "device.language",
+                           "device.mobile_brand_name": "device.brand", "device.operating_system_version": "device.os_version"}
 # What an analytics export cannot hold: the study keeps its own values for these.
 NOT_CALIBRATED = {
     "mediation.*.fill, banner.fill": "fill rates: an export logs the ads shown, not the requests that found none",
@@ -410,15 +415,26 @@ def print_fields(title, fields, kept, out):
 
 
 def segment_groups(export):
+    """The devices by segment, largest first, and the values pooled into OTHER_SEGMENT with
+    their devices."""
     groups = collections.defaultdict(list)
     for device in export.devices.values():
-        groups[device.segment if device.segment is not None else "(none)"].append(device)
-    small = [k for k, v in groups.items() if len(v) < LEAST_SEGMENT_DEVICES]
+        groups[device.segment if device.segment is not None else NO_SEGMENT].append(device)
+    small = {k: len(v) for k, v in groups.items() if len(v) < LEAST_SEGMENT_DEVICES and k != NO_SEGMENT}
+    pooled = {}
     if len(small) > 1 or (small and len(groups) > 1):
-        pooled = [d for k in small for d in groups.pop(k)]
-        if pooled:
-            groups[OTHER_SEGMENT] = groups.get(OTHER_SEGMENT, []) + pooled
-    return dict(sorted(groups.items(), key=lambda kv: (-len(kv[1]), kv[0]))), small
+        pooled = small
+        groups[OTHER_SEGMENT] = [d for k in small for d in groups.pop(k)]
+    return dict(sorted(groups.items(), key=lambda kv: (-len(kv[1]), kv[0]))), pooled
+
+
+def segment_draw(name, pooled):
+    """What a segment draws of the scenario field its column comes from: its own value, or for
+    the pooled segment its values by their devices."""
+    if name == OTHER_SEGMENT:
+        values = sorted(pooled)
+        return {"choice": {"values": values, "weights": [pooled[v] for v in values]}}
+    return name
 
 
 def main(argv):
@@ -463,11 +479,17 @@ def main(argv):
     if args.segment:
         groups, pooled = segment_groups(export)
         segments, described_segments = [], []
+        scenario_field = SEGMENT_SCENARIO_FIELDS.get(args.segment)
+        if scenario_field:
+            written.append(scenario_field)
         for name, devices in groups.items():
             seen = observe(devices, end_us, half_life)
             fields, kept = fit_population(seen, player, progress, f" of {args.segment} {name}")
             share = len(devices) / len(export.devices)
-            segments.append({"name": str(name), "share": round(share, 6), "population": population_of(fields)})
+            drawn = population_of(fields)
+            if scenario_field and name != NO_SEGMENT:
+                drawn[scenario_field] = segment_draw(name, pooled)
+            segments.append({"name": str(name), "share": round(share, 6), "population": drawn})
             described_segments.append({"name": str(name), "devices": len(devices), "share": round(share, 6),
                                        **described(fields, kept)})
             print_fields(f"{args.segment} {name} ({len(devices)} devices, share {share:.3f}):", fields, kept, sys.stdout)
@@ -477,6 +499,8 @@ def main(argv):
         if pooled:
             calibration["segments_pooled"] = f"{len(pooled)} values with fewer than {LEAST_SEGMENT_DEVICES} devices " \
                                              f"each make the segment {OTHER_SEGMENT}"
+        if scenario_field:
+            calibration["segment_scenario_field"] = scenario_field
         calibration["fields"] = {k: v.to_json() for k, (v, _) in revenue.items()}
     else:
         fields, kept = fit_population(everyone, player, progress)

@@ -185,7 +185,7 @@ class DeviceReturns:
 _GRID = np.linspace(0.0025, 0.9975, 200)
 
 # The elasticity is fitted only with a spread of ad loads (their standard deviation across app
-# starts, in forced ads per play-hour) and when its standard error is below its prior.
+# starts, in forced ads per play-hour) and when its standard error is below half its prior.
 ELASTICITY_LEAST_SPREAD = 5.0
 # The largest beta shape a return fit gives.
 SHAPE_MOST = 1000.0
@@ -238,9 +238,9 @@ def fit_returns(devices, elasticity=None):
 
     mean_gap = float(np.mean(gaps)) if len(gaps) else 24.0
     start = list(np.log([2.0, 2.0, mean_gap])) + ([elasticity[0]] if fit_e else [])
-    # Shapes above the bound are players all alike (a study can hold that as it is); a few
+    # The elasticity is 0 or more: a study reads no other. Shapes above the bound are players all alike (a study can hold that as it is); a few
     # devices that all came back would otherwise drive them without end.
-    bounds = [(math.log(0.05), math.log(SHAPE_MOST))] * 2 + [(math.log(0.01), math.log(1e5))] + ([(-0.2, 0.2)] if fit_e else [])
+    bounds = [(math.log(0.05), math.log(SHAPE_MOST))] * 2 + [(math.log(0.01), math.log(1e5))] + ([(0.0, 0.2)] if fit_e else [])
     result = optimize.minimize(negative, np.array(start), method="Nelder-Mead", bounds=bounds,
                                options={"xatol": 1e-6, "fatol": 1e-6, "maxiter": 6000})
     a, b, mean = np.exp(result.x[:3])
@@ -263,7 +263,7 @@ def fit_returns(devices, elasticity=None):
               "elasticity": None}
     if fit_e:
         e, e_se = float(result.x[3]), se[3]
-        if math.isfinite(e_se) and e_se < abs(elasticity[0]):
+        if math.isfinite(e_se) and e_se < abs(elasticity[0]) / 2:
             fitted["elasticity"] = Fitted(e, e_se, n, ["session_start", "user_engagement", "ad_paid"],
                                           "maximum likelihood of the returns, jointly with the base, over the spread of ad loads")
     return fitted

@@ -70,6 +70,11 @@ class CalibrateCommandTest(unittest.TestCase):
             # The fitted fields replace what the base drew of them; the rest of its population stays.
             self.assertEqual(study["population"]["banner.fill"], {"beta": [8, 2]})
             self.assertNotIn("player.return", study["population"])
+            if segment:
+                # One segment, FR: its devices draw the country they had, and the fitted player.
+                (fr,) = study["population"]["segments"]
+                self.assertEqual((fr["name"], fr["share"], fr["population"]["device.country"]), ("FR", 1.0, "FR"))
+                self.assertIn("player.session.median", fr["population"])
             for secret in [USER_ID, *DEVICE_IDS.values()]:
                 self.assertNotIn(secret, text + out + err)
 

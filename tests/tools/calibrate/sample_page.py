@@ -30,17 +30,21 @@ def dump_dom(browser, page, work):
 
 
 def main(gamesim, source):
-    sample = os.path.join(source, "scenarios", "exports")
+    sample = os.path.join(source, "scenarios", "exports", "known_players")
+    days = sorted(os.path.join(sample, n) for n in os.listdir(sample) if n.endswith(".json.gz"))
     failures = []
     with tempfile.TemporaryDirectory(prefix="calibrate-page-") as work:
         study, page = os.path.join(work, "calibrated.json"), os.path.join(work, "calibration.html")
-        done = subprocess.run([gamesim, "calibrate", os.path.join(sample, "sample_export.json.gz"), "--study",
-                               os.path.join(sample, "sample_study.json"), "--out", study, "--report", page, "--quiet",
-                               "--jobs", "4"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        done = subprocess.run([gamesim, "calibrate", *days, "--study",
+                               os.path.join(source, "scenarios", "studies", "known_players.json"), "--out", study,
+                               "--report", page, "--quiet", "--jobs", "4"],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if done.returncode != 0:
             sys.exit(f"gamesim calibrate failed ({done.returncode}):\n{done.stdout}")
-        with gzip.open(os.path.join(sample, "sample_export.json.gz"), "rt") as f:
-            ids = {json.loads(line)["user_pseudo_id"] for line in f}
+        ids = set()
+        for day in days:
+            with gzip.open(day, "rt") as f:
+                ids.update(json.loads(line)["user_pseudo_id"] for line in f)
         with open(page) as f:
             html = f.read()
         with open(study) as f:
