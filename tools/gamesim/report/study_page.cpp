@@ -84,8 +84,13 @@ std::string Direction(const Difference& d) {
 std::string DifferenceCell(const Difference& d) {
     std::string html = fmt::format("<span class=\"cell-line\">{}{}</span>", Number(d.mean, true),
                                    d.clear ? " <span class=\"mark-holm\" title=\"clear of zero after Holm\">&#10003; clear</span>" : "");
-    html += d.low ? fmt::format("<span class=\"cell-line hint\">[{}, {}] unadjusted</span>", Number(*d.low, true), Number(*d.high, true))
-                  : "<span class=\"cell-line hint\">n/a (one device)</span>";
+    if (!d.low) {
+        html += "<span class=\"cell-line hint\">n/a (one device)</span>";
+    } else if (*d.low == *d.high) {
+        html += "<span class=\"cell-line hint\">no spread: the same on every device</span>";
+    } else {
+        html += fmt::format("<span class=\"cell-line hint\">[{}, {}] unadjusted</span>", Number(*d.low, true), Number(*d.high, true));
+    }
     if (d.relative) {
         html += fmt::format("<span class=\"cell-line\">{:+.1f} %", *d.relative);
         if (d.relLow && d.relHigh) html += fmt::format(" <span class=\"hint\">[{:+.1f}, {:+.1f}]</span>", *d.relLow, *d.relHigh);

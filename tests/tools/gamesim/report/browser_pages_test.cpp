@@ -207,11 +207,13 @@ TEST_F(BrowserPages, TheStudyPageLeadsWithThePairedAnswerAndDrawsEveryChart) {
     EXPECT_NE(dom.find(R"(<tr data-metric="retention_d7">)"), std::string::npos);
     EXPECT_EQ(dom.find(R"(<tr data-metric="retention_d30">)"), std::string::npos);
 
-    // A point and a whisker (with its two ends) per paired chart; the bars have none.
+    // A point per paired chart, and a whisker (a line and its two ends) where the difference
+    // varies: play and forced ads are the same under both variants on every device, and say so.
     for (const std::string metric : {"revenue_per_install", "retention_d7", "play_minutes_per_install", "forced_ads_per_play_hour"}) {
         EXPECT_NE(dom.find(R"(class="chart-box difference" data-metric=")" + metric + R"("><svg)"), std::string::npos) << metric;
     }
-    EXPECT_EQ(Count(dom, R"(class="mark whisker")"), 4 * 3);
+    EXPECT_EQ(Count(dom, R"(class="mark whisker")"), 2 * 3);
+    EXPECT_EQ(Count(dom, "no spread: the same on every device</text>"), 2);
     for (const std::string variant : {"control", "more"}) {
         SCOPED_TRACE(variant);
         EXPECT_TRUE(std::regex_search(dom, std::regex("<rect class=\"bar mark\" data-variant=\"" + variant + "\" data-series=\"revenue_per_install\"")));

@@ -83,16 +83,17 @@
       .attr("transform", function (p, i) { return "translate(0," + i * band + ")"; });
     // The name sits on its own line above its interval.
     fit(g.append("text").attr("x", 0).attr("y", 11).text(function (p) { return p.name + " minus " + p.against; }), f.w);
-    var known = g.filter(function (p) { return p.metrics[key].low !== null; });
+    var known = g.filter(function (p) { var d = p.metrics[key]; return d.low !== null && d.low !== d.high; });
     [["low", "high", 0], ["low", "low", 5], ["high", "high", 5]].forEach(function (end) {
       known.append("line").attr("class", "mark whisker")
         .attr("x1", function (p) { return x(p.metrics[key][end[0]]); }).attr("x2", function (p) { return x(p.metrics[key][end[1]]); })
         .attr("y1", 24 - end[2]).attr("y2", 24 + end[2]);
     });
-    g.filter(function (p) { return p.metrics[key].low === null; }).append("text").attr("class", "na")
+    // No interval: one device cannot give one; a difference the same on every device has no spread.
+    g.filter(function (p) { var d = p.metrics[key]; return d.low === null || d.low === d.high; }).append("text").attr("class", "na")
       .attr("x", function (p) { var at = x(p.metrics[key].mean); return at > f.w / 2 ? at - 10 : at + 10; })
       .attr("text-anchor", function (p) { return x(p.metrics[key].mean) > f.w / 2 ? "end" : "start"; })
-      .attr("y", 28).text("n/a (one device)");
+      .attr("y", 28).text(function (p) { return p.metrics[key].low === null ? "n/a (one device)" : "no spread: the same on every device"; });
     var dot = g.append("circle").attr("class", "mark").attr("r", 5).attr("cy", 24)
       .attr("cx", function (p) { return x(p.metrics[key].mean); }).style("fill", function (p) { return colour(p.name); });
     hover(dot, function (p) {
