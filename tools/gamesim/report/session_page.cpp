@@ -47,7 +47,7 @@ std::string Seconds(double t, double rt) { return fmt::format("{:.3f} game s, {:
 // A table cell, with the heading it stands under when a narrow screen turns the row into a card.
 std::string Td(const std::string& label, const std::string& html, const char* cls = "") {
     const std::string c = *cls ? fmt::format(" class=\"{}\"", cls) : "";
-    return fmt::format("<td{} data-label=\"{}\">{}</td>", c, Escape(label), html);
+    return fmt::format("<td{}{}>{}</td>", c, label.empty() ? "" : " data-label=\"" + Escape(label) + "\"", html);
 }
 
 // The tables of the text summary: requests, shows, refusals and revenue by format and
@@ -76,7 +76,7 @@ std::string Summary(SessionReport& report) {
                 "</tr>\n";
     }
     auto total = [](const std::string& name, const std::string& format, const SessionSummary::Totals& t) {
-        return "<tr class=\"total\">" + Td("total", Escape(name), "name") + Td("placement", Escape(format)) +
+        return "<tr class=\"total\">" + Td("", Escape(name), "name") + Td("of", Escape(format)) +
                Td("requests", std::to_string(t.requests), "num") + Td("shows", std::to_string(t.shows), "num") + "<td></td>" +
                Td("revenue (USD)", fmt::format("{:.6f}", t.revenue), "num") + "</tr>\n";
     };

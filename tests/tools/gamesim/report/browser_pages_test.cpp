@@ -38,17 +38,29 @@ std::map<std::string, int> Marks(const std::string& dom) {
 }
 
 // Run after a page's own script: what sticks out past the viewport (outside the lane chart's
-// box, which may scroll), which legend overlaps a mark, and which chart has no mark, each
-// written as an attribute of an element the test finds in the dumped DOM.
+// box, which may scroll) or past the chart it is drawn in, which legend overlaps a mark, and
+// which chart has no mark. The findings go into an element of the page, and to the page
+// around it when it is framed.
 constexpr const char* kLayoutCheck = R"(<script>
 (function () {
-  function name(e) { return e.tagName.toLowerCase() + (e.id ? "#" + e.id : "") + (e.getAttribute("class") ? "." + e.getAttribute("class").replace(/ /g, ".") : ""); }
+  function name(e) {
+    var cls = e.getAttribute("class"), text = e.tagName.toLowerCase() === "text" ? " \"" + e.textContent + "\"" : "";
+    return e.tagName.toLowerCase() + (e.id ? "#" + e.id : "") + (cls ? "." + cls.replace(/ /g, ".") : "") + text;
+  }
   var width = document.documentElement.clientWidth, box = document.getElementById("lane-box"), wide = [], over = [], bare = [];
   Array.prototype.forEach.call(document.querySelectorAll("body *"), function (e) {
-    if (e.closest("#tooltip") || (box && box !== e && box.contains(e))) return;
-    if (e.tagName.toLowerCase() !== "svg" && e.closest("svg")) return;  // an SVG clips what it holds
+    if (e.closest("#tooltip")) return;
     var r = e.getBoundingClientRect();
-    if ((r.width || r.height) && (r.left < -0.5 || r.right > width + 0.5)) wide.push(name(e) + " " + r.left.toFixed(0) + " to " + r.right.toFixed(0));
+    if (!r.width && !r.height) return;
+    var svg = e.tagName.toLowerCase() === "svg" ? null : e.closest("svg");
+    if (svg) {
+      // Inside a chart only its words can be cut off, by the chart's own edge.
+      var s = svg.getBoundingClientRect();
+      if (e.tagName.toLowerCase() === "text" && (r.left < s.left - 0.5 || r.right > s.right + 0.5)) wide.push(name(e) + " is cut off");
+      return;
+    }
+    if (box && box !== e && box.contains(e)) return;
+    if (r.left < -0.5 || r.right > width + 0.5) wide.push(name(e) + " " + r.left.toFixed(0) + " to " + r.right.toFixed(0));
   });
   if (document.documentElement.scrollWidth > width) wide.push("the page scrolls to " + document.documentElement.scrollWidth);
   if (box && box.scrollWidth > box.clientWidth + 0.5) wide.push("the lane chart does not start fitted to its box");
@@ -62,35 +74,65 @@ constexpr const char* kLayoutCheck = R"(<script>
   Array.prototype.forEach.call(document.querySelectorAll(".chart-box, #timeline"), function (c) {
     if (!c.querySelector(".mark")) bare.push(c.id || c.getAttribute("data-metric"));
   });
+  var status = document.querySelector("[data-status]");
+  var found = {width: String(width), wide: wide.join("; "), overlaps: over.join("; "), bare: bare.join("; "),
+               status: status ? status.getAttribute("data-status") : "none"};
   var out = document.createElement("div");
   out.id = "layout-check";
-  out.setAttribute("data-wide", wide.join("; "));
-  out.setAttribute("data-overlaps", over.join("; "));
-  out.setAttribute("data-bare", bare.join("; "));
+  ["width", "wide", "overlaps", "bare", "status"].forEach(function (k) { out.setAttribute("data-" + k, found[k]); });
   document.body.appendChild(out);
+  if (window.parent !== window) window.parent.postMessage(found, "*");
 })();
 </script>
 )";
 
+// A page around another in a frame `width` CSS pixels wide: Chromium's window is no narrower
+// than 500, a phone's screen is.
+constexpr const char* kPhoneFrame = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head><body style="margin:0">
+<iframe src="PAGE" style="border:0;display:block;width:WIDTHpx;height:HEIGHTpx"></iframe>
+<script>
+window.addEventListener("message", function (e) {
+  var out = document.createElement("div");
+  out.id = "layout-check";
+  ["width", "wide", "overlaps", "bare", "status"].forEach(function (k) { out.setAttribute("data-" + k, e.data[k]); });
+  document.body.appendChild(out);
+});
+</script>
+</body></html>
+)";
+
 struct Layout {
-    std::string wide, overlaps, bare;
+    std::string width, wide, overlaps, bare, status;
 };
 
 Layout LayoutOf(const std::string& dom) {
-    static const std::regex check(R"re(<div id="layout-check" data-wide="([^"]*)" data-overlaps="([^"]*)" data-bare="([^"]*)")re");
+    static const std::regex check(
+        R"re(<div id="layout-check" data-width="([^"]*)" data-wide="([^"]*)" data-overlaps="([^"]*)" data-bare="([^"]*)" data-status="([^"]*)")re");
     std::smatch m;
-    if (!std::regex_search(dom, m, check)) return {"no layout check in the page", "", ""};
-    return {m[1].str(), m[2].str(), m[3].str()};
+    if (!std::regex_search(dom, m, check)) return {"", "no layout check in the page", "", "", ""};
+    return {m[1].str(), m[2].str(), m[3].str(), m[4].str(), m[5].str()};
 }
 
-// A copy of `page` that checks its own layout once it is drawn.
-std::filesystem::path WithLayoutCheck(const std::filesystem::path& page) {
+std::filesystem::path WithExtension(std::filesystem::path page, const std::string& extension) {
+    return page.replace_extension(extension);
+}
+
+// A copy of `page` that checks its own layout once it is drawn, framed at a phone's width
+// when `window` is narrower than Chromium's.
+std::filesystem::path WithLayoutCheck(const std::filesystem::path& page, gamesim::report::Window window) {
     std::string html = gamesim::report::ReadAll(page);
     html.insert(html.rfind("</body>"), kLayoutCheck);
-    auto checked = page;
-    checked.replace_extension(".checked.html");
+    const auto checked = WithExtension(page, ".checked.html");
     std::ofstream(checked, std::ios::binary) << html;
-    return checked;
+    if (window.width >= 500) return checked;
+    std::string frame = kPhoneFrame;
+    frame.replace(frame.find("PAGE"), 4, checked.filename().string());
+    frame.replace(frame.find("WIDTH"), 5, std::to_string(window.width));
+    frame.replace(frame.find("HEIGHT"), 6, std::to_string(window.height));
+    const auto framed = WithExtension(page, ".phone.html");
+    std::ofstream(framed, std::ios::binary) << frame;
+    return framed;
 }
 
 class BrowserPages : public ::testing::Test {
@@ -257,9 +299,9 @@ TEST_F(BrowserPages, BothPagesFitADesktopAndAPhone) {
         for (const gamesim::report::Window window : {gamesim::report::Window{1400, 1800}, gamesim::report::Window{412, 2400}}) {
             const std::string shot = name + "_" + std::to_string(window.width) + ".png";
             SCOPED_TRACE(shot);
-            const std::string dom = Open(WithLayoutCheck(page), shot, window);
-            EXPECT_NE(dom.find(R"(data-status="rendered")"), std::string::npos) << "the script did not finish";
-            const Layout layout = LayoutOf(dom);
+            const Layout layout = LayoutOf(Open(WithLayoutCheck(page, window), shot, window));
+            EXPECT_EQ(layout.width, std::to_string(window.width));
+            EXPECT_EQ(layout.status, "rendered") << "the script did not finish";
             EXPECT_EQ(layout.wide, "") << "wider than the screen";
             EXPECT_EQ(layout.overlaps, "") << "a legend lies over a mark";
             EXPECT_EQ(layout.bare, "") << "a chart without marks";

@@ -40,9 +40,18 @@
       names.append("text").attr("class", "group-name").attr("x", 4).attr("y", y + 12).text(l.group);
       lastGroup = l.group;
     }
-    names.append("text").attr("class", "lane-name").attr("x", left - 8).attr("y", y + 13)
+    var name = names.append("text").attr("class", "lane-name").attr("x", left - 8).attr("y", y + 13)
       .style("font-size", narrow ? "10px" : null)
       .attr("text-anchor", "end").attr("data-lane", l.id).text(l.name);
+    // A name longer than the margin is shortened; hovering it shows it whole.
+    var node = name.node(), words = l.name;
+    if (node.getComputedTextLength() > left - 10) {
+      name.append("title").text(l.name);
+      while (words.length > 1 && node.getComputedTextLength() > left - 10) {
+        words = words.slice(0, -1);
+        node.firstChild.nodeValue = words + "\u2026";
+      }
+    }
   });
 
   var plot = svg.append("g").attr("transform", "translate(" + left + "," + top + ")");
@@ -163,6 +172,7 @@
     var words = m.s && m.k === "on screen" ? (onScreen[m.l] || m.l + " on screen") : (kinds[key] || m.k);
     entries.push({key: key, span: m.s, lane: m.l, type: m.k, words: words});
   });
+  entries.sort(function (a, b) { return (b.span ? 1 : 0) - (a.span ? 1 : 0); });  // spans first, then ticks
   if (S.breaches.length) entries.push({key: "breach", breach: true, words: "check breached"});
   var legend = d3.select("#lane-legend");
   var item = legend.selectAll("span.item").data(entries).enter().append("span").attr("class", "item")
