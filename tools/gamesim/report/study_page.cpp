@@ -60,21 +60,31 @@ struct Difference {
     std::optional<double> relative, relLow, relHigh;    // in %; none where the first variant's value is 0
     std::optional<double> p, pHolm;                     // none: no variance, or no interval
     bool clear = false;                                 // clear of zero after the Holm adjustment
+    bool noVariance = false;                            // the same difference on every device
 };
 
 std::optional<Difference> DifferenceOf(const results::PairedSummary& p, size_t m) {
-    const results::Metric& metric = p.metrics[m];
-    if (!metric.value) return std::nullopt;
+    const auto& value = p.metrics[m].value;
+    if (!value) return std::nullopt;
     Difference d;
-    d.mean = metric.value->mean;
-    if (p.pairs >= 2) {
-        d.low = metric.value->low;
-        d.high = metric.value->high;
+    d.mean = value->difference;
+    if (value->interval) {
+        d.low = value->interval->low;
+        d.high = value->interval->high;
     }
-    d.relative = p.relative[m];
-    d.clear = d.low && (*d.low > 0.0 || *d.high < 0.0);
+    if (value->relative) d.relative = 100.0 * *value->relative;
+    if (value->relativeInterval) {
+        d.relLow = 100.0 * value->relativeInterval->low;
+        d.relHigh = 100.0 * value->relativeInterval->high;
+    }
+    d.p = value->p;
+    d.pHolm = value->pHolm;
+    d.clear = value->holmClear;
+    d.noVariance = value->caveat == stats::Caveat::NoVariance;
     return d;
 }
+
+std::string P(double p) { return p < 0.0001 ? "&lt; 0.0001" : fmt::format("{:.2g}", p); }
 
 std::string Direction(const Difference& d) {
     if (!d.clear) return "unclear";
@@ -86,7 +96,7 @@ std::string DifferenceCell(const Difference& d) {
                                    d.clear ? " <span class=\"mark-holm\" title=\"clear of zero after Holm\">&#10003; clear</span>" : "");
     if (!d.low) {
         html += "<span class=\"cell-line hint\">n/a (one device)</span>";
-    } else if (*d.low == *d.high) {
+    } else if (d.noVariance || *d.low == *d.high) {
         html += "<span class=\"cell-line hint\">no spread: the same on every device</span>";
     } else {
         html += fmt::format("<span class=\"cell-line hint\">[{}, {}] unadjusted</span>", Number(*d.low, true), Number(*d.high, true));
@@ -96,7 +106,7 @@ std::string DifferenceCell(const Difference& d) {
         if (d.relLow && d.relHigh) html += fmt::format(" <span class=\"hint\">[{:+.1f}, {:+.1f}]</span>", *d.relLow, *d.relHigh);
         html += "</span>";
     }
-    if (d.pHolm) html += fmt::format("<span class=\"cell-line hint\">p {:.2g}, Holm {:.2g}</span>", *d.p, *d.pHolm);
+    if (d.p && d.pHolm) html += fmt::format("<span class=\"cell-line hint\">p {}, Holm {}</span>", P(*d.p), P(*d.pHolm));
     return html;
 }
 
@@ -111,8 +121,9 @@ std::string Answer(const results::StudySummaryModel& model) {
     std::string html = fmt::format("<h2>The answer: each variant against {}</h2>\n", Escape(first));
     html += "<p class=\"hint\">Each device played every variant, so each difference is taken device by device (paired) "
             "with its 95 % interval, unadjusted; the relative change is against " + Escape(first) +
-            "'s own value. &#10003; clear: the difference is clear of zero after Holm's adjustment for all the "
-            "comparisons made (adjusted p at most 0.05). Coloured by direction where clear.</p>\n";
+            fmt::format("'s own value. &#10003; clear: the difference is clear of zero after Holm's adjustment over all "
+                        "{} comparisons (adjusted p at most 0.05). Coloured by direction where clear.</p>\n",
+                        model.comparisons);
     html += "<table class=\"answer reflow\">\n<tr class=\"head\"><th>metric</th>";
     for (const results::PairedSummary& p : model.paired) html += "<th>" + Escape(p.variant + " minus " + p.against) + "</th>";
     html += "</tr>\n";
@@ -130,6 +141,28 @@ std::string Answer(const results::StudySummaryModel& model) {
         const std::string unit = UnitOf(name);
         html += fmt::format("<tr data-metric=\"{}\"><td class=\"name\">{}{}</td>{}</tr>\n", Escape(name), Escape(name),
                             unit.empty() ? "" : " <span class=\"hint\">(" + Escape(unit) + ")</span>", row);
+    }
+    return html + "</table>\n";
+}
+
+// How small a difference the study could see, and how many devices a stated target needs.
+std::string Power(const results::StudySummaryModel& model) {
+    if (model.power.empty()) return {};
+    std::string html = fmt::format("<h3>What this study could detect</h3>\n<p class=\"hint\">The smallest difference found "
+                                   "80 % of the time, two-sided, at the level Holm's mark asks of the first comparison "
+                                   "(0.05 / {}), from the spread of the paired differences measured.</p>\n"
+                                   "<table class=\"power reflow\">\n<tr class=\"head\"><th>comparison</th><th>metric</th>"
+                                   "<th class=\"num\">smallest detectable difference</th><th class=\"num\">target</th>"
+                                   "<th class=\"num\">devices needed</th></tr>\n",
+                                   model.comparisons);
+    const std::string first = model.paired.empty() ? "" : " minus " + model.paired.front().against;
+    for (const results::PowerFigure& f : model.power) {
+        std::string mde = "n/a (no spread)";
+        if (f.mde) mde = Number(*f.mde) + " " + UnitOf(f.metric) + (f.mdeRelative ? fmt::format(" ({:.1f} %)", 100.0 * *f.mdeRelative) : "");
+        html += "<tr>" + Td("comparison", Escape(f.variant + first), "name") + Td("metric", Escape(f.metric)) +
+                Td("smallest detectable difference", Escape(mde), "num") +
+                Td("target", f.target ? fmt::format("{:.1f} %", 100.0 * *f.target) : "-", "num") +
+                Td("devices needed", f.devicesNeeded ? std::to_string(*f.devicesNeeded) : "-", "num") + "</tr>\n";
     }
     return html + "</table>\n";
 }
@@ -161,9 +194,9 @@ std::string Means(const results::StudySummaryModel& model) {
             const auto& value = v.metrics[m].value;
             std::string cell = "-";
             if (value) {
-                cell = Number(value->mean) + (value->n >= 2 ? fmt::format(" <span class=\"hint\">[{}, {}]</span>", Number(value->low),
-                                                                          Number(value->high))
-                                                            : " <span class=\"hint\">n/a (one device)</span>");
+                cell = Number(value->mean) + (value->interval ? fmt::format(" <span class=\"hint\">[{}, {}]</span>",
+                                                                            Number(value->interval->low), Number(value->interval->high))
+                                                              : " <span class=\"hint\">n/a (one device)</span>");
             }
             html += Td(v.name, cell, "num");
         }
@@ -190,7 +223,7 @@ size_t IndexOf(const std::string& metric) {
 
 std::string StudyPage(const results::StudySummaryModel& model, std::string& error) {
     const results::StudyInfo& info = model.info;
-    const std::string guard = "retention_d7";
+    const std::string guard = model.guard.empty() ? "retention_d7" : model.guard;
     PageParts page;
     page.title = "study: " + info.name;
     const std::string plays = info.horizonDays ? fmt::format("over {} days", *info.horizonDays)
@@ -203,6 +236,7 @@ std::string StudyPage(const results::StudySummaryModel& model, std::string& erro
                                  info.ShardDevices());
     }
     page.body += Answer(model);
+    page.body += Power(model);
     page.body += Settings(model);
 
     const std::vector<std::string> differences = ChartedDifferences(guard);
