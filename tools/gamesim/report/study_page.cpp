@@ -103,7 +103,7 @@ std::string DifferenceCell(const Difference& d) {
     }
     if (d.relative) {
         html += fmt::format("<span class=\"cell-line\">{:+.1f} %", *d.relative);
-        if (d.relLow && d.relHigh) html += fmt::format(" <span class=\"hint\">[{:+.1f}, {:+.1f}]</span>", *d.relLow, *d.relHigh);
+        if (d.relLow && d.relHigh && !d.noVariance) html += fmt::format(" <span class=\"hint\">[{:+.1f}, {:+.1f}]</span>", *d.relLow, *d.relHigh);
         html += "</span>";
     }
     if (d.p && d.pHolm) html += fmt::format("<span class=\"cell-line hint\">p {}, Holm {}</span>", P(*d.p), P(*d.pHolm));
@@ -158,6 +158,10 @@ std::string Power(const results::StudySummaryModel& model) {
     const std::string first = model.paired.empty() ? "" : " minus " + model.paired.front().against;
     for (const results::PowerFigure& f : model.power) {
         std::string mde = "n/a (no spread)";
+        for (const results::PairedSummary& p : model.paired) {
+            const results::PairedMetric* m = p.variant == f.variant ? p.Find(f.metric) : nullptr;
+            if (m && !m->value) mde = "not measured in this study";
+        }
         if (f.mde) mde = Number(*f.mde) + " " + UnitOf(f.metric) + (f.mdeRelative ? fmt::format(" ({:.1f} %)", 100.0 * *f.mdeRelative) : "");
         html += "<tr>" + Td("comparison", Escape(f.variant + first), "name") + Td("metric", Escape(f.metric)) +
                 Td("smallest detectable difference", Escape(mde), "num") +
