@@ -150,26 +150,6 @@ int Decimals(const std::string& name) {
     return metric ? metric->decimals : 3;
 }
 
-// Holm's adjustment over every paired p-value of the summary at once: each variant on each
-// metric is one comparison of the family.
-void MarkHolm(StudySummaryModel& model) {
-    std::vector<std::optional<double>> p;
-    for (const PairedSummary& s : model.paired) {
-        for (const PairedMetric& m : s.metrics) p.push_back(m.value ? m.value->p : std::nullopt);
-    }
-    const stats::HolmAdjustment holm = stats::HolmAdjust(p, kHolmLevel);
-    model.comparisons = holm.comparisons;
-    size_t i = 0;
-    for (PairedSummary& s : model.paired) {
-        for (PairedMetric& m : s.metrics) {
-            const stats::HolmMark& mark = holm.marks[i++];
-            if (!m.value) continue;
-            m.value->pHolm = mark.adjusted;
-            m.value->holmClear = mark.clear;
-        }
-    }
-}
-
 std::optional<double> Target(const StudyInfo& info, const std::string& metric) {
     for (const auto& [name, share] : info.detect) {
         if (name == metric) return share;
@@ -337,9 +317,70 @@ StudySummaryModel SummariseStudy(const StudyInfo& info, const std::vector<Sessio
         }
         model.paired.push_back(std::move(p));
     }
-    MarkHolm(model);
+    AdjustForMultiplicity({&model});
     AddPower(model);
     return model;
+}
+
+void AdjustForMultiplicity(const std::vector<StudySummaryModel*>& models) {
+    std::vector<std::optional<double>> p;
+    for (const StudySummaryModel* model : models) {
+        for (const PairedSummary& s : model->paired) {
+            for (const PairedMetric& m : s.metrics) p.push_back(m.value ? m.value->p : std::nullopt);
+        }
+    }
+    const stats::HolmAdjustment holm = stats::HolmAdjust(p, kHolmLevel);
+    size_t i = 0;
+    for (StudySummaryModel* model : models) {
+        model->comparisons = holm.comparisons;
+        for (PairedSummary& s : model->paired) {
+            for (PairedMetric& m : s.metrics) {
+                const stats::HolmMark& mark = holm.marks[i++];
+                if (!m.value) continue;
+                m.value->pHolm = mark.adjusted;
+                m.value->holmClear = mark.clear;
+            }
+        }
+    }
+}
+
+std::string PairedLinesText(const PairedSummary& paired, const StudyInfo& info) {
+    std::string out = fmt::format("{} ({} paired devices)\n", paired.variant, paired.pairs);
+    for (const PairedMetric& m : paired.metrics) {
+        out += fmt::format("  {:<{}}{}\n", m.name, kLabelWidth,
+                           m.value ? PairedText(*m.value, Decimals(m.name)) : Unknown(info, DefinitionOf(m.name)));
+    }
+    return out;
+}
+
+Json PairedSummaryJson(const PairedSummary& p) {
+    Json metrics = Json::object();
+    for (const PairedMetric& m : p.metrics) {
+        if (!m.value) {
+            metrics[m.name] = Json();
+            continue;
+        }
+        const PairedValue& v = *m.value;
+        auto end = [](const std::optional<stats::Interval>& i, bool low) { return i ? Json(low ? i->low : i->high) : Json(); };
+        metrics[m.name] = {{"mean", v.difference},
+                           {"low", end(v.interval, true)},
+                           {"high", end(v.interval, false)},
+                           {"relative", Nullable(v.relative)},
+                           {"relative_low", end(v.relativeInterval, true)},
+                           {"relative_high", end(v.relativeInterval, false)},
+                           {"p", Nullable(v.p)},
+                           {"p_holm", Nullable(v.pHolm)},
+                           {"holm_clear", v.holmClear},
+                           {"caveat", CaveatJson(v.caveat)}};
+    }
+    return {{"variant", p.variant}, {"against", p.against}, {"pairs", p.pairs}, {"metrics", std::move(metrics)}};
+}
+
+std::string PairedHeadingText(const std::string& first, size_t comparisons) {
+    return fmt::format("paired against {}, device by device: the difference (variant minus {}) and the change relative to {},\n"
+                       "each with its 95 % interval (unadjusted); the two-sided p-value, and Holm's over all {} comparisons\n"
+                       "(*: clear of zero, Holm's p at most 0.05)\n",
+                       first, first, first, comparisons);
 }
 
 std::optional<StudySummaryModel> SummariseStudy(const ResultsFile& file, std::string& error) {
@@ -369,18 +410,8 @@ std::string StudySummaryText(const StudySummaryModel& model) {
     }
 
     if (!model.paired.empty()) {
-        const std::string& first = model.paired.front().against;
-        out += fmt::format("\npaired against {}, device by device: the difference (variant minus {}) and the change relative to {}, "
-                           "each with its 95 % interval (unadjusted); the two-sided p-value, and Holm's over all {} comparisons "
-                           "(* clear of zero: Holm's p at most 0.05)\n",
-                           first, first, first, model.comparisons);
-        for (const PairedSummary& p : model.paired) {
-            out += fmt::format("\n{} ({} paired devices)\n", p.variant, p.pairs);
-            for (const PairedMetric& m : p.metrics) {
-                out += fmt::format("  {:<{}}{}\n", m.name, kLabelWidth,
-                                   m.value ? PairedText(*m.value, Decimals(m.name)) : Unknown(info, DefinitionOf(m.name)));
-            }
-        }
+        out += "\n" + PairedHeadingText(model.paired.front().against, model.comparisons);
+        for (const PairedSummary& p : model.paired) out += "\n" + PairedLinesText(p, info);
     }
 
     if (!model.power.empty()) {
@@ -447,28 +478,7 @@ Json StudySummaryJson(const StudySummaryModel& model) {
         variants.push_back({{"name", v.name}, {"settings", std::move(settings)}, {"metrics", std::move(metrics)}});
     }
     Json paired = Json::array();
-    for (const PairedSummary& p : model.paired) {
-        Json metrics = Json::object();
-        for (const PairedMetric& m : p.metrics) {
-            if (!m.value) {
-                metrics[m.name] = Json();
-                continue;
-            }
-            const PairedValue& v = *m.value;
-            auto end = [](const std::optional<stats::Interval>& i, bool low) { return i ? Json(low ? i->low : i->high) : Json(); };
-            metrics[m.name] = {{"mean", v.difference},
-                               {"low", end(v.interval, true)},
-                               {"high", end(v.interval, false)},
-                               {"relative", Nullable(v.relative)},
-                               {"relative_low", end(v.relativeInterval, true)},
-                               {"relative_high", end(v.relativeInterval, false)},
-                               {"p", Nullable(v.p)},
-                               {"p_holm", Nullable(v.pHolm)},
-                               {"holm_clear", v.holmClear},
-                               {"caveat", CaveatJson(v.caveat)}};
-        }
-        paired.push_back({{"variant", p.variant}, {"against", p.against}, {"pairs", p.pairs}, {"metrics", std::move(metrics)}});
-    }
+    for (const PairedSummary& p : model.paired) paired.push_back(PairedSummaryJson(p));
     return {{"study", std::move(study)}, {"variants", std::move(variants)}, {"paired", std::move(paired)}};
 }
 

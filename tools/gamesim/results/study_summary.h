@@ -123,6 +123,14 @@ StudySummaryModel SummariseStudy(const StudyInfo& info, const std::vector<Sessio
 std::optional<StudySummaryModel> SummariseStudy(const ResultsFile& file, std::string& error);
 
 std::string StudySummaryText(const StudySummaryModel& model);
+// Holm's adjustment over the paired p-values of all the summaries given, as one family (the
+// segments of one study); each summary's `comparisons` becomes the family's count.
+void AdjustForMultiplicity(const std::vector<StudySummaryModel*>& models);
+// The text summary's words on its paired comparisons, and its lines for one of them.
+std::string PairedHeadingText(const std::string& first, size_t comparisons);
+std::string PairedLinesText(const PairedSummary& paired, const StudyInfo& info);
+// One element of the JSON summary's "paired".
+nlohmann::ordered_json PairedSummaryJson(const PairedSummary& paired);
 // {"study": {..., "comparisons", "guard", "power": [{"variant", "metric", "mde", "mde_relative",
 //              "target", "devices_needed"}]},
 //  "variants": [{"name", "settings", "metrics": {NAME: {mean, low, high, n, caveat}}}],
