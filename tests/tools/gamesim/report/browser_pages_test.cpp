@@ -114,6 +114,12 @@ Layout LayoutOf(const std::string& dom) {
     return {m[1].str(), m[2].str(), m[3].str(), m[4].str(), m[5].str()};
 }
 
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
 std::filesystem::path WithExtension(std::filesystem::path page, const std::string& extension) {
     return page.replace_extension(extension);
 }
@@ -202,16 +208,35 @@ TEST_F(BrowserPages, TheSessionPageDrawsEveryFullScreenAdOnItsLaneAndTheChecks) 
         EXPECT_EQ(breachMarks, breaches);
         EXPECT_NE(dom.find(breaches == 0 ? "checks: all passed" : "checks: " + std::to_string(breaches) + " breach(es)"),
                   std::string::npos);
+
+        // Every kind of mark drawn has its entry in the legend.
+        for (const auto& [key, n] : marks) {
+            const std::string lane = key.substr(0, key.find(' '));
+            const bool tick = key.ends_with(" tick");
+            const std::string type = key.substr(lane.size() + 1, key.size() - lane.size() - 1 - (tick ? 5 : 0));
+            const std::string entry = type == "breach" ? "breach" : tick ? "tick " + type : type == "on screen" ? lane + " " + type : type;
+            EXPECT_EQ(Count(dom, "data-key=\"" + entry + "\""), 1) << key;
+        }
+        // The summary's tables: each format's totals, and each interstitial refused at a closed
+        // gate with what had closed it.
+        const gamesim::SessionSummary& summary = result->report->Summary();
+        for (const std::string& format : summary.Formats()) {
+            const auto totals = summary.TotalsOf(format);
+            const std::string row = R"(<tr class="total"><td class="name">total</td><td data-label="of">)" + format +
+                                    R"(</td><td class="num" data-label="requests">)" + std::to_string(totals.requests) +
+                                    R"(</td><td class="num" data-label="shows">)" + std::to_string(totals.shows) + "</td>";
+            EXPECT_NE(dom.find(row), std::string::npos) << row;
+        }
+        EXPECT_FALSE(summary.gateRefusals.empty());
+        for (const gamesim::GateRefusal& g : summary.gateRefusals) {
+            const std::regex row(R"(<td class="name" data-label="placement">)" + g.placement +
+                                 R"(</td><td data-label="refused at">[^<]*</td><td data-label="closed by">)" + g.gate + "</td>");
+            EXPECT_TRUE(std::regex_search(dom, row)) << g.placement << " closed by " << g.gate;
+        }
     }
 }
 
 namespace {
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
 
 std::filesystem::path StudyPage(const std::filesystem::path& work, const std::string& name, int devices) {
     const auto results = (work / (name + ".db")).string();
