@@ -91,23 +91,25 @@ std::string Direction(const Difference& d) {
     return d.mean > 0.0 ? "up" : "down";
 }
 
+// Two lines: the difference with its mark and the relative change with its interval; then the
+// difference's interval (or why there is none) and the p-values.
 std::string DifferenceCell(const Difference& d) {
-    std::string html = fmt::format("<span class=\"cell-line\">{}{}</span>", Number(d.mean, true),
-                                   d.clear ? " <span class=\"mark-holm\" title=\"clear of zero after Holm\">&#10003; clear</span>" : "");
-    if (!d.low) {
-        html += "<span class=\"cell-line hint\">n/a (one device)</span>";
-    } else if (d.noVariance || *d.low == *d.high) {
-        html += "<span class=\"cell-line hint\">no spread: the same on every device</span>";
-    } else {
-        html += fmt::format("<span class=\"cell-line hint\">[{}, {}] unadjusted</span>", Number(*d.low, true), Number(*d.high, true));
-    }
+    std::string first = Number(d.mean, true);
+    if (d.clear) first += " <span class=\"mark-holm\" title=\"clear of zero after Holm\">&#10003; clear</span>";
     if (d.relative) {
-        html += fmt::format("<span class=\"cell-line\">{:+.1f} %", *d.relative);
-        if (d.relLow && d.relHigh && !d.noVariance) html += fmt::format(" <span class=\"hint\">[{:+.1f}, {:+.1f}]</span>", *d.relLow, *d.relHigh);
-        html += "</span>";
+        first += fmt::format(" &middot; {:+.1f} %", *d.relative);
+        if (d.relLow && d.relHigh && !d.noVariance) first += fmt::format(" <span class=\"hint\">[{:+.1f}, {:+.1f}]</span>", *d.relLow, *d.relHigh);
     }
-    if (d.p && d.pHolm) html += fmt::format("<span class=\"cell-line hint\">p {}, Holm {}</span>", P(*d.p), P(*d.pHolm));
-    return html;
+    std::string second;
+    if (!d.low) {
+        second = "n/a (one device)";
+    } else if (d.noVariance || *d.low == *d.high) {
+        second = "no spread: the same on every device";
+    } else {
+        second = fmt::format("[{}, {}] unadjusted", Number(*d.low, true), Number(*d.high, true));
+    }
+    if (d.p && d.pHolm) second += fmt::format(" &middot; p {}, Holm {}", P(*d.p), P(*d.pHolm));
+    return fmt::format("<span class=\"cell-line\">{}</span><span class=\"cell-line hint\">{}</span>", first, second);
 }
 
 std::string Td(const std::string& label, const std::string& html, const std::string& cls = "") {
