@@ -44,6 +44,7 @@ inline std::string ReadAll(const std::filesystem::path& path) {
 // screenshot should reach.
 struct Window {
     int width = 1400, height = 1800;
+    bool scrollbars = false;  // shown, and taking their width from the page, as on a desktop
 };
 
 // Runs Chromium on `page` with `mode` ("--dump-dom" or "--screenshot=PATH") in a window of `window`'s size.
@@ -56,7 +57,7 @@ inline BrowserRun RunChromium(const std::string& chromium, const std::filesystem
     command += "'" + chromium + "' --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
                "--disable-component-update --disable-sync --disable-extensions --disable-default-apps "
                "--host-resolver-rules='MAP * ~NOTFOUND' --proxy-server=127.0.0.1:9 --enable-logging=stderr --v=0 "
-               "--window-size=" + std::to_string(window.width) + "," + std::to_string(window.height) + " --hide-scrollbars --virtual-time-budget=5000 "
+               "--window-size=" + std::to_string(window.width) + "," + std::to_string(window.height) + std::string(window.scrollbars ? "" : " --hide-scrollbars") + " --virtual-time-budget=5000 "
                "--user-data-dir='" + profile.string() + "' ";
     if (::geteuid() == 0) command += "--no-sandbox ";
     command += mode + " 'file://" + std::filesystem::absolute(page).string() + "'";

@@ -321,11 +321,14 @@ TEST_F(BrowserPages, BothPagesFitADesktopAndAPhone) {
     pages.emplace_back("study_page", StudyPage(work_, "study", 30));
     ASSERT_FALSE(HasFailure());
     for (const auto& [name, page] : pages) {
-        for (const gamesim::report::Window window : {gamesim::report::Window{1400, 1800}, gamesim::report::Window{412, 2400}}) {
+        // With the scrollbars shown: a page that grows long enough to need one as it is drawn must
+        // not leave a chart wider than its box.
+        for (const gamesim::report::Window window : {gamesim::report::Window{1400, 1800, true}, gamesim::report::Window{412, 2400, true}}) {
             const std::string shot = name + "_" + std::to_string(window.width) + ".png";
             SCOPED_TRACE(shot);
             const Layout layout = LayoutOf(Open(WithLayoutCheck(page, window), shot, window));
-            EXPECT_EQ(layout.width, std::to_string(window.width));
+            EXPECT_GE(std::atoi(layout.width.c_str()), window.width - 20) << "the page is not as wide as the window";
+            EXPECT_LE(std::atoi(layout.width.c_str()), window.width);
             EXPECT_EQ(layout.status, "rendered") << "the script did not finish";
             EXPECT_EQ(layout.wide, "") << "wider than the screen";
             EXPECT_EQ(layout.overlaps, "") << "a legend lies over a mark";
