@@ -79,9 +79,10 @@ bool Measurable(const MetricDefinition& metric, const StudyInfo& info) {
     return info.horizonDays && *info.horizonDays >= metric.day + 1;
 }
 
-// A device's share of the metric as a ratio's two sums: a per-install metric is the ratio
-// whose every denominator is 1. The scale goes on the numerator, so the ratio of sums is
-// the metric in its own unit.
+// A device's share of the metric as a ratio's two sums. A per-install metric is the ratio
+// whose every denominator is 1: its ratio of sums is the mean, and its paired difference the
+// mean of the devices' differences, so every metric takes the one path through the
+// statistics room. The scale goes on the numerator, so the ratio is in the metric's unit.
 stats::RatioTotals TotalsOf(const DeviceTotals& d, const MetricDefinition& metric) {
     switch (metric.kind) {
         case K::Retention: return {d.startDays.count(metric.day) ? 1.0 : 0.0, 1.0};
@@ -94,14 +95,7 @@ stats::RatioTotals TotalsOf(const DeviceTotals& d, const MetricDefinition& metri
 std::optional<MetricValue> VariantValue(const Devices& devices, const MetricDefinition& metric) {
     std::vector<stats::RatioTotals> totals;
     for (const auto& [index, d] : devices) totals.push_back(TotalsOf(d, metric));
-    std::optional<stats::VariantEstimate> e;
-    if (metric.kind == K::Ratio) {
-        e = stats::EstimateRatio(totals);
-    } else {
-        std::vector<double> values;
-        for (const stats::RatioTotals& t : totals) values.push_back(t.numerator);
-        e = stats::EstimateMean(values);
-    }
+    const std::optional<stats::VariantEstimate> e = stats::EstimateRatio(totals);
     if (!e) return std::nullopt;
     return MetricValue{e->estimate, e->interval, e->devices, e->caveat};
 }
@@ -114,15 +108,7 @@ std::optional<PairedValue> Paired(const Devices& variant, const Devices& against
             theirs.push_back(TotalsOf(it->second, metric));
         }
     }
-    std::optional<stats::PairedDifference> d;
-    if (metric.kind == K::Ratio) {
-        d = stats::ComparePairedRatios(theirs, mine);
-    } else {
-        std::vector<double> a, b;
-        for (const stats::RatioTotals& t : theirs) a.push_back(t.numerator);
-        for (const stats::RatioTotals& t : mine) b.push_back(t.numerator);
-        d = stats::ComparePairedMeans(a, b);
-    }
+    const std::optional<stats::PairedDifference> d = stats::ComparePairedRatios(theirs, mine);
     if (!d) return std::nullopt;
     PairedValue v;
     v.control = d->control;
@@ -415,10 +401,12 @@ std::string StudySummaryText(const StudySummaryModel& model) {
     }
 
     if (!model.power.empty()) {
-        out += fmt::format("\npower: the smallest difference this study detects 80 % of the time (two-sided, at 0.05 / {} "
-                           "comparisons), from the paired spread measured\n",
+        out += fmt::format("\npower, from the paired spread measured: the smallest difference this study detects 80 % of the time\n"
+                           "(two-sided, at 0.05 / {} comparisons, the level of Holm's first step)\n",
                            std::max<size_t>(1, model.comparisons));
+        std::string variant;
         for (const PowerFigure& f : model.power) {
+            if (f.variant != variant) out += (variant = f.variant) + "\n";
             const int decimals = Decimals(f.metric);
             std::string line;
             if (f.mde) {
@@ -434,10 +422,10 @@ std::string StudySummaryText(const StudySummaryModel& model) {
                                                                       : "n/a (no variance: every device the same)";
             }
             if (f.target) {
-                line += f.devicesNeeded ? fmt::format("; {:.1f} % needs {} devices", 100.0 * *f.target, *f.devicesNeeded)
-                                        : fmt::format("; {:.1f} %: devices needed n/a", 100.0 * *f.target);
+                line += f.devicesNeeded ? fmt::format("; a {:.1f} % difference needs {} devices", 100.0 * *f.target, *f.devicesNeeded)
+                                        : fmt::format("; devices needed for {:.1f} %: n/a", 100.0 * *f.target);
             }
-            out += fmt::format("  {:<{}}{}\n", f.variant + " " + f.metric, kLabelWidth, line);
+            out += fmt::format("  {:<{}}{}\n", f.metric, kLabelWidth, line);
         }
     }
     return out;

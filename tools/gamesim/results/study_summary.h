@@ -5,10 +5,11 @@
 // The same rows give the same model, and the same text, byte for byte.
 //
 // A metric is a mean per install (per device: revenue, app starts, play minutes, retention)
-// or a ratio of sums (per play-hour, per session, the share of play behind ads). Every
-// interval is Student's t over devices, the unit that is drawn independently: for a ratio,
-// over each device's residual from it, divided by the mean denominator (the ratio's first
-// order spread); a paired difference is the same over the devices of both variants.
+// or a ratio of sums (per play-hour, per session, the share of play behind ads), and every
+// one goes through the statistics room the same way: Student's t over devices, the unit that
+// is drawn independently, a ratio by the delta method from device totals, a paired
+// difference with the covariance of the two arms. The summary's p-values are adjusted
+// together (Holm), and its power figures are planned at the level Holm's first step asks.
 
 #include <cstdint>
 #include <cstdio>

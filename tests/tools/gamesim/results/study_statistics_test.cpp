@@ -282,7 +282,8 @@ TEST_F(StudyStatistics, PowerIsTheClosedFormAtTheLevelOfHolmsFirstStep) {
     }
     const std::string text = StudySummaryText(model);
     EXPECT_NE(text.find("at 0.05 / 7 comparisons"), std::string::npos) << text;
-    EXPECT_NE(text.find("  longer revenue_per_install        0.001900 (5.3 % of control); 5.0 % needs 6 devices\n"), std::string::npos)
+    EXPECT_NE(text.find("\nlonger\n  revenue_per_install               0.001900 (5.3 % of control); a 5.0 % difference needs 6 devices\n"),
+              std::string::npos)
         << text;
 
     // Another guard, named by the study, takes the place of day 7.
@@ -322,7 +323,8 @@ TEST_F(StudyStatistics, OneDeviceHasNoIntervalAnywhereAndSaysSo) {
     EXPECT_EQ(LineOf(text, "\ncontrol:", "revenue_per_install"), "  revenue_per_install               0.090000  n/a (one device)");
     EXPECT_EQ(LineOf(text, "longer (1 paired devices)", "revenue_per_install"),
               "  revenue_per_install               0.021000  n/a (one device)  +23.3 %");
-    EXPECT_NE(text.find("  longer revenue_per_install        n/a (one device); 1.0 %: devices needed n/a\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nlonger\n  revenue_per_install               n/a (one device); devices needed for 1.0 %: n/a\n"), std::string::npos)
+        << text;
 }
 
 // The relative interval is the delta method's; on a study of 400 devices, skewed as revenue
