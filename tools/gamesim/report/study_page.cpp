@@ -263,8 +263,8 @@ std::string StudyPage(const results::StudySummaryModel& model, std::string& erro
                  "<h3>Revenue per install <span class=\"hint\">(USD)</span></h3><div class=\"chart-box\" id=\"revenue\"></div>\n"
                  "<h3>Play minutes per install <span class=\"hint\">(minutes)</span></h3><div class=\"chart-box\" id=\"play\"></div>\n"
                  "<h3>Ads per play-hour</h3><div class=\"chart-box\" id=\"ads\"></div>\n"
-                 "<h2>Revenue against " + Escape(guard) + "</h2>\n<p class=\"hint\">One point per variant: what it earns "
-                 "against what it keeps.</p>\n<div class=\"chart-box\" id=\"tradeoff\"></div>\n"
+                 "<h2>Revenue against " + Escape(guard) + "</h2>\n<p class=\"hint\">One point per variant: revenue per "
+                 "install against the guard metric it is weighed against.</p>\n<div class=\"chart-box\" id=\"tradeoff\"></div>\n"
                  "<h2>Revenue per device <span class=\"hint\">(USD)</span>: distribution</h2>\n<p class=\"hint\">One outline "
                  "per variant over the same bins and scales.</p>\n<div class=\"chart-box\" id=\"histogram\"></div>\n</div>\n";
     page.body += Means(model);
