@@ -72,9 +72,10 @@ int Main(int argc, char** argv) {
     merge->add_option("out", mergeOut, "the merged results file")->required();
     merge->add_option("shards", mergeShards, "the shard files");
     merge->add_flag("--force", mergeForce, "replace the merged file when it exists");
-    std::string summaryPath;
-    auto* summary = app.add_subcommand("summary", "print the summary of a results file");
-    summary->add_option("results", summaryPath, "results file")->required();
+    std::vector<std::string> summaryPaths;
+    auto* summary = app.add_subcommand("summary", "print the summary of a results file, or of several files of one panel side by side");
+    summary->add_option("results", summaryPaths, "results file(s); a variant of a later file is paired against the first file's first")
+        ->required();
     bool summaryJson = false;
     summary->add_flag("--json", summaryJson, "print the summary as JSON");
     gamesim::ReplayOptions replayOptions;
@@ -114,7 +115,7 @@ int Main(int argc, char** argv) {
         return gamesim::batch::RunBatch(study, stdout, stderr);
     }
     if (*merge) return gamesim::batch::RunMerge(mergeOut, mergeShards, mergeForce, stdout, stderr);
-    if (*summary) return gamesim::batch::RunSummary(summaryPath, summaryJson, stdout, stderr);
+    if (*summary) return gamesim::batch::RunSummary(summaryPaths, summaryJson, stdout, stderr);
     if (*replay) return gamesim::RunReplay(replayOptions, stdout, stderr);
     options.colour = isatty(fileno(stdout)) != 0;
     return gamesim::RunSession(options, stdout, stderr);

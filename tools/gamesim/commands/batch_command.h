@@ -31,5 +31,8 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err);
 int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPaths, bool force, std::FILE* out, std::FILE* err);
 // `json`: the summary as JSON instead of text.
 int RunSummary(const std::string& path, bool json, std::FILE* out, std::FILE* err);
+// Several files of one panel: their variants side by side, each paired against the first file's
+// first variant.
+int RunSummary(const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* err);
 
 }  // namespace gamesim::batch
