@@ -10,8 +10,10 @@
     var text = "trial " + t.number + (t.played ? "" : " (answered from the table)") + "\n";
     Object.keys(t.settings).forEach(function (k) { text += k + " " + t.settings[k] + "\n"; });
     text += T.objective + " " + t.objective.toPrecision(6);
-    if (T.guard) text += "\n" + T.guard.metric + (T.guard.kind === "max_drop" ? " drop " : " ") + t.guard.toPrecision(4) +
-      " (bound " + t.guard_bound.toPrecision(4) + ")";
+    T.guards.forEach(function (g, i) {
+      text += "\n" + g.metric + (g.kind === "max_drop" ? " drop " : " ") + t.guards[i].toPrecision(4) +
+        " (one-sided bound " + t.bounds[i].toPrecision(4) + ", limit " + g.limit + ")";
+    });
     return text + "\n" + (t.feasible ? "feasible" : "not feasible");
   }
   function hover(sel) {
@@ -26,12 +28,12 @@
     return [extent[0] - pad, extent[1] + pad];
   }
   // A scatter of the trials: x and y read from a trial; returns what the caller draws more on.
-  function scatter(id, x, y, xLabel, yLabel) {
+  function scatter(id, x, y, xLabel, yLabel, xDomain) {
     var margin = {top: 10, right: 20, bottom: 40, left: 80}, w = 720, h = 260;
     var svg = d3.select("#" + id).append("svg").attr("class", "chart")
       .attr("width", w + margin.left + margin.right).attr("height", h + margin.top + margin.bottom)
       .append("g").attr("transform", "translate(" + margin.left + "," + margin.top + ")");
-    var xs = d3.scale.linear().domain(padded(d3.extent(T.trials, x))).range([0, w]);
+    var xs = d3.scale.linear().domain(xDomain || padded(d3.extent(T.trials, x))).range([0, w]);
     var ys = d3.scale.linear().domain(padded(d3.extent(T.trials, y))).range([h, 0]);
     svg.append("g").attr("class", "axis").attr("transform", "translate(0," + h + ")").call(d3.svg.axis().scale(xs).orient("bottom"));
     svg.append("g").attr("class", "axis").call(d3.svg.axis().scale(ys).orient("left").ticks(6));
@@ -59,30 +61,34 @@
       .style("fill", "none").style("stroke", "#1a7f37").style("stroke-width", 1.5);
   })();
 
-  (function againstGuard() {
-    if (!T.guard) {
+  (function againstGuards() {
+    if (!T.guards.length) {
       d3.select("#against-guard").append("p").attr("class", "hint").text("The tune file names no constraint.");
       return;
     }
-    var label = T.guard.metric + (T.guard.kind === "max_drop" ? " drop against the control" : "");
-    var c = scatter("against-guard", function (t) { return t.guard; }, objective, label, T.objective);
-    var lx = c.x(T.guard.limit);
-    if (lx >= 0 && lx <= c.w) {
-      c.svg.append("line").attr("class", "limit").attr("x1", lx).attr("x2", lx).attr("y1", 0).attr("y2", c.h)
-        .style("stroke", "#c62828").style("stroke-dasharray", "4,3");
-      c.svg.append("text").attr("x", lx + 4).attr("y", 12).text("limit " + T.guard.limit);
-    }
     var byNumber = {};
     T.trials.forEach(function (t) { byNumber[t.number] = t; });
-    var front = T.frontier.map(function (n) { return byNumber[n]; });
-    c.svg.append("path").attr("class", "frontier").attr("d", d3.svg.line().interpolate("step-after")
-      .x(function (t) { return c.x(t.guard); }).y(function (t) { return c.y(t.objective); })(front))
-      .style("fill", "none").style("stroke", "#7b5ea7").style("stroke-width", 1.5);
+    T.guards.forEach(function (g, i) {
+      d3.select("#against-guard").append("div").attr("id", "guard-" + i);
+      var label = g.metric + (g.kind === "max_drop" ? " drop against the control" : "");
+      var at = function (t) { return t.guards[i]; };
+      var extent = d3.extent(T.trials, at);
+      var c = scatter("guard-" + i, at, objective, label, T.objective,
+                      padded([Math.min(extent[0], g.limit), Math.max(extent[1], g.limit)]));
+      var lx = c.x(g.limit);
+      c.svg.append("line").attr("class", "limit").attr("x1", lx).attr("x2", lx).attr("y1", 0).attr("y2", c.h)
+        .style("stroke", "#c62828").style("stroke-dasharray", "4,3");
+      c.svg.append("text").attr("x", lx + 4).attr("y", 12).text("limit " + g.limit);
+      var front = g.frontier.map(function (n) { return byNumber[n]; });
+      c.svg.append("path").attr("class", "frontier").attr("d", d3.svg.line().interpolate("step-after")
+        .x(function (t) { return c.x(at(t)); }).y(function (t) { return c.y(t.objective); })(front))
+        .style("fill", "none").style("stroke", "#7b5ea7").style("stroke-width", 1.5);
+    });
   })();
 
   T.knobs.forEach(function (k, i) {
     d3.select("#knobs").append("div").attr("id", "knob-" + i);
-    scatter("knob-" + i, function (t) { return t.settings[k.name]; }, objective, k.name, T.objective);
+    scatter("knob-" + i, function (t) { return t.settings[k.name]; }, objective, k.name, T.objective, padded([k.low, k.high]));
   });
 
   var root = document.getElementById("charts");

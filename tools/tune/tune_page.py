@@ -25,14 +25,6 @@ window.addEventListener("error", function (e) {
 """
 
 
-def guard_of(tune):
-    """The guard metric the page plots against the objective: the first constraint's, as the
-    figure its limit is read on (a drop against the control, or the value itself)."""
-    if not tune.constraints:
-        return None
-    return tune.constraints[0]
-
-
 def guard_value(c, evaluation):
     if c.kind == "max_drop":
         paired = evaluation.paired(c.metric)
@@ -52,20 +44,22 @@ def frontier(points):
 
 def page_data(tune, search, tried=(), sensitivity=()):
     metric, direction = tune.objectives[0]
-    guard = guard_of(tune)
     trials = []
     for r in search.table.rows():
         t = {"number": r["number"], "settings": r["settings"], "objective": r["objective"][0], "feasible": r["feasible"],
-             "played": r["played"]}
-        if guard is not None:
-            t["guard"], t["guard_bound"] = guard_value(guard, r["evaluation"])
+             "played": r["played"], "guards": [], "bounds": []}
+        for c in tune.constraints:
+            value, bound = guard_value(c, r["evaluation"])
+            t["guards"].append(value)
+            t["bounds"].append(bound)
         trials.append(t)
     sign = 1 if direction == "maximize" else -1
-    points = [dict(t, objective=sign * t["objective"]) for t in trials if "guard" in t]
-    return {"name": tune.study.get("name", "tune"), "objective": metric, "direction": direction,
-            "guard": None if guard is None else {"metric": guard.metric, "kind": guard.kind, "limit": guard.limit},
-            "knobs": [{"name": k.name, "low": k.low, "high": k.high} for k in tune.knobs],
-            "trials": trials, "frontier": frontier(points) if points else [],
+    guards = []
+    for i, c in enumerate(tune.constraints):
+        points = [{"number": t["number"], "guard": t["guards"][i], "objective": sign * t["objective"]} for t in trials]
+        guards.append({"metric": c.metric, "kind": c.kind, "limit": c.limit, "frontier": frontier(points)})
+    return {"name": tune.study.get("name", "tune"), "objective": metric, "direction": direction, "guards": guards,
+            "knobs": [{"name": k.name, "low": k.low, "high": k.high} for k in tune.knobs], "trials": trials,
             "confirmed": [{"settings": t["settings"], "confirmed": t["confirmed"]} for t in tried],
             "sensitivity": [{"prior": e["prior"], "value": e["value"],
                              "gain": e["at_best"].paired(metric).mean} for e in sensitivity]}
@@ -93,16 +87,15 @@ def write(path, tune, search, tried=(), sensitivity=()):
         script = f.read()
     data = page_data(tune, search, tried, sensitivity)
     name = html.escape(data["name"])
-    guard = data["guard"]
-    guard_words = "" if guard is None else (
-        f"; guard: {html.escape(guard['metric'])} " + ("drop against the control" if guard["kind"] == "max_drop" else "")
-        + f" at most {guard['limit']:g}")
+    guard_words = "".join(
+        f"; {html.escape(g['metric'])}" + (" drop against the control" if g["kind"] == "max_drop" else "") + f" at most {g['limit']:g}"
+        for g in data["guards"])
     body = (f"<h1>tune \"{name}\"</h1>\n<p class=\"sub\">{len(data['trials'])} trials, objective "
             f"{html.escape(data['objective'])} ({data['direction']}){guard_words}. Feasible trials are filled; "
             "their feasibility is read on the one-sided 95 % bound.</p>\n"
             "<div id=\"charts\" data-status=\"drawing\">\n"
             "<h2>The trials over the search</h2><div id=\"over-search\"></div>\n"
-            "<h2>Objective against the guard metric</h2><div id=\"against-guard\"></div>\n"
+            "<h2>Objective against each guard metric</h2><div id=\"against-guard\"></div>\n"
             "<h2>Each knob's effect</h2><div id=\"knobs\"></div>\n</div>\n")
     page = ("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
             f"<title>tune {name}</title>\n<style>\n{css}</style>\n{ERROR_CATCHER}</head>\n<body>\n<div id=\"errors\"></div>\n"
