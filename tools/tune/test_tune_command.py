@@ -7,10 +7,12 @@ import json
 import os
 import pty
 import shutil
+import signal
 import sqlite3
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -162,6 +164,35 @@ class TuneCommandTest(unittest.TestCase):
         self.assertEqual(code, 0, err)
         self.assertEqual(len(self.batches()[0]), calls)
         self.assertIn("tune \"tiny\": 2 trials", out)
+
+    def test_a_killed_tune_goes_on_with_resume_and_loses_no_trial(self):
+        tune = self.write_tune(dict(TINY, trials=6, sensitivity={}))
+        command = [sys.executable, os.path.join(HERE, "tune.py"), "--gamesim", self.wrapper, tune, "--out", "k", "--quiet"]
+        table = os.path.join(self.dir, "k", "trials.db")
+        with subprocess.Popen(command, cwd=self.dir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              start_new_session=True) as p:
+            deadline = time.monotonic() + 300
+            while time.monotonic() < deadline and p.poll() is None:
+                try:
+                    with sqlite3.connect(table) as db:
+                        if db.execute("SELECT count(*) FROM trials WHERE metrics IS NOT NULL").fetchone()[0] >= 1:
+                            break
+                except sqlite3.Error:
+                    pass
+                time.sleep(0.02)
+            os.killpg(p.pid, signal.SIGKILL)  # the tune and the batch it was playing
+        code, out, err = self.tune([tune, "--out", "k", "--resume", "--quiet"])
+        self.assertEqual(code, 0, err)
+        sys.path.insert(0, HERE)
+        import tune as driver
+        import tuning
+        search = tuning.Search(driver.read_tune_file(tune), os.path.join(self.dir, "k"))
+        states = tuning.optuna.trial.TrialState
+        complete = sorted(t.number for t in search.study.get_trials(states=(states.COMPLETE,)))
+        self.assertEqual(len(complete), 6)
+        self.assertEqual([r["number"] for r in search.table.rows()], complete)
+        self.assertFalse(search.study.get_trials(states=(states.RUNNING, states.WAITING)))
+        self.assertIn("best feasible on the panel", out)
 
 
 if __name__ == "__main__":

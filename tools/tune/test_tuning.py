@@ -5,6 +5,7 @@ lose no trial and number none twice, and a killed trial is played again on resum
 import math
 import multiprocessing
 import os
+import signal
 import sys
 import tempfile
 import unittest
@@ -127,6 +128,21 @@ class SearchTest(unittest.TestCase):
         states = [t.state for t in resumed.study.get_trials()]
         self.assertEqual(states.count(tuning.optuna.trial.TrialState.COMPLETE), 7)
         self.assertEqual(states.count(tuning.optuna.trial.TrialState.FAIL), 1)
+
+    def test_a_worker_killed_while_writing_the_journal_holds_no_one_up(self):
+        search = tuning.Search(tune_of(ONE_KNOB), self.dir, trials=2)
+        search.run_worker(known)
+
+        def killed_while_writing():
+            tuning.FlockJournalLock(search.journal_path).acquire()
+            os.kill(os.getpid(), signal.SIGKILL)
+        p = multiprocessing.Process(target=killed_while_writing)
+        p.start()
+        p.join(60)
+        self.assertEqual(p.exitcode, -signal.SIGKILL)
+        resumed = tuning.Search(tune_of(ONE_KNOB), self.dir, trials=3)
+        resumed.run_worker(known)
+        self.assertEqual(len(resumed.table.rows()), 3)
 
     def test_two_objectives_give_a_frontier_of_feasible_trials(self):
         data = dict(ONE_KNOB, objectives=["revenue_per_install",

@@ -31,7 +31,12 @@ MAX_INPUT_BYTES = 16 * 1024 * 1024
 
 
 class BatchFailed(Exception):
-    pass
+    """A batch that failed: exit code 1, or 2 when gamesim refused the tune's study (its line
+    names the tune file's field)."""
+
+    def __init__(self, text, code=1):
+        super().__init__(text)
+        self.code = code
 
 
 class Panel:
@@ -70,6 +75,10 @@ class Panel:
             json.dump(study, f)
         command = [self.gamesim, "batch", study_path, "--out", out, "--jobs", str(self.jobs), "--quiet", "--force"]
         done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if done.returncode == 2:
+            # The study is the tune file's: its line names the tune file.
+            line = done.stderr.strip().splitlines()[-1] if done.stderr.strip() else "gamesim batch refused the study"
+            raise BatchFailed(line.replace(study_path, self.tune.source).removeprefix("gamesim: "), 2)
         if done.returncode != 0:
             raise BatchFailed(f"gamesim batch exited with {done.returncode}: {done.stderr.strip()[-500:]}")
 
@@ -314,23 +323,24 @@ def main(argv):
     cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (os.cpu_count() or 1)
     start = time.monotonic()
     try:
-        search = tuning.Search(tune, args.out, args.trials)
         if args.join:
             worker_main(args, tune, cores)
             return 0
+        # The control is played once, on every core, before the workers share them (and before
+        # the journal is made, so a study gamesim refuses leaves no tune behind).
+        search_panel(args, tune, cores).ensure_control()
+        search = tuning.Search(tune, args.out, args.trials)
         if args.resume:
             reopened = search.reopen_unfinished()
             if reopened and not args.quiet:
                 print(f"tune: {reopened} trial(s) that were running when the tune stopped are played again", file=sys.stderr)
-        # The control is played once, on every core, before the workers share them.
-        search_panel(args, tune, cores).ensure_control()
         if not run_workers(args, tune, search, cores):
             print("gamesim: a tune worker failed; --resume goes on from what was told", file=sys.stderr)
             return 1
         return report(args, tune, search, cores, time.monotonic() - start)
     except BatchFailed as e:
         print(f"gamesim: {e}", file=sys.stderr)
-        return 1
+        return e.code
     except tuning.TuneError as e:
         print(f"gamesim: {e}", file=sys.stderr)
         return 2
@@ -373,15 +383,15 @@ def sensitivity(args, tune, best, cores):
                     entry["retuned"] = {"settings": ranked[0]["settings"], "evaluation": ranked[0]["evaluation"]}
             found.append(entry)
     if found:
-        print(f"sensitivity of the best setting to the priors ({metric} against the control on the search's panel, "
-              "the prior held at each end):")
+        print(f"sensitivity: the best setting on the search's panel with each prior held at each end ({metric} "
+              "against the control" + ("" if args.sensitivity_retune else "; --sensitivity-retune tunes again there") + "):")
     for e in found:
         line = f"  {e['prior']} {tuning._text(e['value'])} ({e['end']}): {metric} {interval(e['at_best'].paired(metric))}"
         rel = e["at_best"].relative(metric)
         if rel is not None:
             line += f" ({rel:+.1f} %)"
-        feasible = all(c.excess(e["at_best"]) <= 0 for c in tune.constraints)
-        print(line + ("" if feasible else "; the constraints do not hold there"))
+        past = [c.metric for c in tune.constraints if c.excess(e["at_best"]) > 0]
+        print(line + (f"; past its limit there: {', '.join(past)}" if past else ""))
         if e["retuned"]:
             moved = ", ".join(f"{k} {tuning._text(v)} ({v - best[k]:+g})" for k, v in e["retuned"]["settings"].items())
             gain = e["retuned"]["evaluation"].paired(metric)

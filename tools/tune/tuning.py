@@ -91,6 +91,12 @@ class Constraint:
         return f"{self.metric} drop at most {self.limit}" if self.kind == "max_drop" else f"{self.metric} at most {self.limit}"
 
 
+# A tune file's fields: the study's (checked by gamesim batch as a study's) and the search's.
+STUDY_FIELDS = {"name", "seed", "devices", "sessions_per_device", "horizon_days", "scenario", "population"}
+TUNE_FIELDS = {"search", "objective", "objectives", "constraints", "confirm", "trials", "tune_seed", "startup_trials",
+               "sensitivity"}
+
+
 class TuneFile:
     def __init__(self, data, source=""):
         if not isinstance(data, dict):
@@ -129,10 +135,14 @@ class TuneFile:
             if not (isinstance(ends, list) and len(ends) == 2 and all(_is_number(e) for e in ends) and ends[0] < ends[1]):
                 raise TuneError(f"{source}: sensitivity.{prior}: must be [low, high], two numbers, low below high")
         self.sensitivity = sensitivity
+        unknown = set(data) - STUDY_FIELDS - TUNE_FIELDS
+        if "variants" in data:
+            raise TuneError(f"{source}: variants: a tune plays its own (the control and each setting); "
+                            "the remote values to search go in search")
+        if unknown:
+            raise TuneError(f"{source}: unknown field {sorted(unknown)[0]}")
         # The study itself: everything that is not the search's.
-        self.study = {k: v for k, v in data.items()
-                      if k not in ("search", "objective", "objectives", "constraints", "confirm", "trials", "tune_seed",
-                                   "startup_trials", "sensitivity")}
+        self.study = {k: v for k, v in data.items() if k in STUDY_FIELDS}
 
     @property
     def multi(self):
@@ -277,10 +287,13 @@ class TrialTable:
                 return Evaluation.from_json(json.loads(row[0]))
             time.sleep(wait)
 
-    def forget_unfinished(self):
-        """Drops the claims of trials that were being played when the tune stopped."""
+    def forget_unfinished(self, numbers):
+        """Drops the claims of trials that were being played when the tune stopped, and the rows
+        of `numbers` (trials the journal never saw told: stopped after they were written here)."""
         with contextlib.closing(self._connect()) as db, db:
             db.execute("DELETE FROM trials WHERE metrics IS NULL")
+            db.executemany("DELETE FROM trials WHERE number = ?", [(n,) for n in numbers])
+            db.executemany("DELETE FROM trial_metrics WHERE number = ?", [(n,) for n in numbers])
 
     def record(self, number, settings, evaluation, objective, feasible, excess, played, seconds):
         with contextlib.closing(self._connect()) as db, db:
@@ -315,6 +328,28 @@ def worker_name():
 
 # --- the search --------------------------------------------------------------------------------
 
+class FlockJournalLock(optuna.storages.JournalFileOpenLock):
+    """The journal's write lock as an flock on a file beside it. Optuna 3.1's own locks are a
+    file that exists while a writer holds it: a worker killed while writing leaves it behind,
+    and every other worker, and --resume, wait for it for ever. The kernel drops an flock with
+    the process that held it (on NFS too, where Linux takes it as a lock of the whole file)."""
+
+    def __init__(self, journal_path):
+        self._path = journal_path + ".flock"
+        self._file = None
+
+    def acquire(self):
+        self._file = open(self._path, "a")
+        fcntl.flock(self._file, fcntl.LOCK_EX)
+        return True
+
+    def release(self):
+        if self._file is not None:
+            fcntl.flock(self._file, fcntl.LOCK_UN)
+            self._file.close()
+            self._file = None
+
+
 class Search:
     """One tune's search on its journal: workers open it side by side, each asking, playing and
     telling trials until the tune's number of trials has been asked."""
@@ -336,7 +371,8 @@ class Search:
         # module relies on of them is tested in test_tuning.py.
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", optuna.exceptions.ExperimentalWarning)
-            storage = optuna.storages.JournalStorage(optuna.storages.JournalFileStorage(self.journal_path))
+            storage = optuna.storages.JournalStorage(
+                optuna.storages.JournalFileStorage(self.journal_path, lock_obj=FlockJournalLock(self.journal_path)))
             if tune.multi:
                 sampler = optuna.samplers.NSGAIISampler(seed=tune.seed, constraints_func=_constraints_of)
             else:
@@ -367,8 +403,9 @@ class Search:
         with the same setting, so it is played again and no trial is lost."""
         reopened = 0
         with self._ask_lock():
-            self.table.forget_unfinished()
-            for t in self.study.get_trials(deepcopy=False, states=(optuna.trial.TrialState.RUNNING,)):
+            running = self.study.get_trials(deepcopy=False, states=(optuna.trial.TrialState.RUNNING,))
+            self.table.forget_unfinished([t.number for t in running])
+            for t in running:
                 self.study.tell(t.number, state=optuna.trial.TrialState.FAIL)
                 self.study.enqueue_trial(t.params, skip_if_exists=False)
                 reopened += 1
