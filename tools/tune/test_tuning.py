@@ -170,6 +170,11 @@ class MarginTest(unittest.TestCase):
         cases = [({"search": {}}, "search"),
                  ({"search": {"k": {"low": 5, "high": 1}}}, "low must be below high"),
                  ({"search": {"k": {"low": 1, "high": 5, "stride": 1}}}, "unknown field stride"),
+                 ({"search": {"k": {"low": 1, "high": 50, "step": 5, "log": True}}}, "search.k.log"),
+                 ({"search": {"k": {"low": 1, "high": 5}}, "constraint": {}}, "unknown field constraint"),
+                 ({"search": {"k": {"low": 1, "high": 5}}, "variants": []}, "variants: a tune plays its own"),
+                 ({"search": {"k": {"low": 1, "high": 5}}, "sensitivity": {"p": [2, 1]}}, "sensitivity.p"),
+                 ({"search": {"k": {"low": 1, "high": 5}}, "trials": 2.5}, "trials: must be a whole number"),
                  ({"search": {"k": {"low": 1, "high": 5}}, "constraints": {"m": {"min": 1}}}, "constraints.m"),
                  ({"search": {"k": {"low": 1, "high": 5}}, "objectives": ["a"]}, "objectives")]
         for data, text in cases:

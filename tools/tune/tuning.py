@@ -57,6 +57,8 @@ class Knob:
         if self.step is not None and (not _is_number(self.step) or self.step <= 0):
             raise TuneError(f"search.{name}.step: must be a number above 0")
         self.integer = all(float(v).is_integer() for v in (self.low, self.high, self.step or 1))
+        if self.log and (self.low <= 0 or self.step not in (None, 1)):
+            raise TuneError(f"search.{name}.log: a log scale needs low above 0 and no step but 1")
 
     def suggest(self, trial):
         if self.integer:
