@@ -130,7 +130,7 @@ def evaluation_of(summary):
     paired = next((p for p in summary.get("paired", []) if p.get("variant") == "setting"), {"metrics": {}})
     paired_table = table(paired["metrics"])
     for estimate in paired_table.values():
-        estimate.n = n
+        estimate.n = paired.get("pairs") or n
     control = table(variants.get(paired.get("against"), {}).get("metrics", {}))
     return tuning.Evaluation(table(setting["metrics"]), paired_table, n, control)
 

@@ -94,7 +94,8 @@ class Constraint:
 
 
 # A tune file's fields: the study's (checked by gamesim batch as a study's) and the search's.
-STUDY_FIELDS = {"name", "seed", "devices", "sessions_per_device", "horizon_days", "scenario", "population"}
+STUDY_FIELDS = {"name", "seed", "devices", "sessions_per_device", "horizon_days", "scenario", "population", "guard",
+                "detect"}
 TUNE_FIELDS = {"search", "objective", "objectives", "constraints", "confirm", "trials", "tune_seed", "startup_trials",
                "sensitivity"}
 
