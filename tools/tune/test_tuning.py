@@ -134,7 +134,8 @@ class SearchTest(unittest.TestCase):
         search.run_worker(known)
 
         def killed_while_writing():
-            tuning.FlockJournalLock(search.journal_path).acquire()
+            lock = tuning.FlockJournalLock(search.journal_path)
+            lock.acquire()
             os.kill(os.getpid(), signal.SIGKILL)
         p = multiprocessing.Process(target=killed_while_writing)
         p.start()

@@ -341,9 +341,9 @@ class FlockJournalLock(optuna.storages.JournalFileOpenLock):
         self._path = journal_path + ".flock"
         self._file = None
 
-    def acquire(self):
+    def acquire(self, mode=fcntl.LOCK_EX):
         self._file = open(self._path, "a")
-        fcntl.flock(self._file, fcntl.LOCK_EX)
+        fcntl.flock(self._file, mode)
         return True
 
     def release(self):
@@ -351,6 +351,24 @@ class FlockJournalLock(optuna.storages.JournalFileOpenLock):
             fcntl.flock(self._file, fcntl.LOCK_UN)
             self._file.close()
             self._file = None
+
+
+class LockedJournalFile(optuna.storages.JournalFileStorage):
+    """Optuna 3.1's journal file, read under the lock too (shared; writers take it alone). 3.1
+    reads without it, and a reader that meets a line another worker is still appending can take
+    it for a damaged one and fail (seen with three workers on one machine)."""
+
+    def __init__(self, journal_path):
+        super().__init__(journal_path, lock_obj=FlockJournalLock(journal_path))
+        self._journal_path = journal_path
+
+    def read_logs(self, log_number_from):
+        lock = FlockJournalLock(self._journal_path)
+        lock.acquire(fcntl.LOCK_SH)
+        try:
+            return super().read_logs(log_number_from)
+        finally:
+            lock.release()
 
 
 class Search:
@@ -375,7 +393,7 @@ class Search:
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", optuna.exceptions.ExperimentalWarning)
             storage = optuna.storages.JournalStorage(
-                optuna.storages.JournalFileStorage(self.journal_path, lock_obj=FlockJournalLock(self.journal_path)))
+                LockedJournalFile(self.journal_path))
             if tune.multi:
                 sampler = optuna.samplers.NSGAIISampler(seed=tune.seed, constraints_func=_constraints_of)
             else:
