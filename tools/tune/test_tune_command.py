@@ -92,7 +92,7 @@ class TuneCommandTest(unittest.TestCase):
         self.assertEqual(len(controls), 4, [s["name"] for s in controls])
         self.assertEqual(len(controls) + len(settings), len(studies))
         self.assertEqual(sorted((s["devices"], s["seed"]) for s in controls), [(3, 8), (4, 3), (4, 3), (4, 3)])
-        self.assertEqual(sum(1 for w in lines if w[0] == "summary"), len(settings))
+        self.assertEqual(sum(1 for command, rest in lines if command == "summary" and rest.count(".db") == 2), len(settings))
 
         db = sqlite3.connect(os.path.join(out_dir, "trials.db"))
         trials = db.execute("SELECT number, settings, feasible, played FROM trials ORDER BY number").fetchall()
@@ -159,11 +159,23 @@ class TuneCommandTest(unittest.TestCase):
         self.assertEqual(code, 2)
         self.assertIn("holds a tune already; --resume goes on with it", err)
         # --resume on a finished tune plays nothing more and reports again.
-        calls = len(self.batches()[0])
+        played = len(self.batches()[1])
         code, out, err = self.tune([tune, "--out", "here", "--resume", "--quiet"])
         self.assertEqual(code, 0, err)
-        self.assertEqual(len(self.batches()[0]), calls)
+        self.assertEqual(len(self.batches()[1]), played)
         self.assertIn("tune \"tiny\": 2 trials", out)
+
+    def test_a_tune_whose_study_or_metrics_cannot_be_used_is_one_line_and_leaves_no_tune(self):
+        cases = [({"devices": 0}, "tune.json: devices: expected a number from 1 to 10000000, got 0"),
+                 ({"objective": "revenue"}, "tune.json: objective: the study summary has no metric revenue (it has "),
+                 ({"constraints": {"retention_d7": {"max_drop": 0.01}}}, "tune.json: constraints.retention_d7: "
+                                                                        "retention_d7 is unknown on this panel")]
+        for i, (change, text) in enumerate(cases):
+            code, out, err = self.tune([self.write_tune(dict(TINY, **change)), "--out", f"bad{i}"])
+            self.assertEqual(code, 2, err)
+            self.assertIn(text, err)
+            self.assertEqual(len(err.strip().splitlines()), 1, err)
+            self.assertFalse(os.path.exists(os.path.join(self.dir, f"bad{i}", "journal.log")))
 
     def test_a_killed_tune_goes_on_with_resume_and_loses_no_trial(self):
         tune = self.write_tune(dict(TINY, trials=6, sensitivity={}))

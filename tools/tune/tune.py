@@ -107,6 +107,15 @@ class Panel:
                 raise BatchFailed(f"gamesim summary exited with {done.returncode}: {done.stderr.strip()[-500:]}")
             return evaluation_of(json.loads(done.stdout))
 
+    def metric_names(self):
+        """The metrics the control's summary gives: name -> whether the panel knows it (a
+        retention day past the horizon it does not)."""
+        done = subprocess.run([self.gamesim, "summary", self.ensure_control(), "--json"],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        if done.returncode != 0:
+            raise BatchFailed(f"gamesim summary exited with {done.returncode}: {done.stderr.strip()[-500:]}")
+        return {k: v is not None for k, v in json.loads(done.stdout)["variants"][0]["metrics"].items()}
+
     def describe(self):
         what = [f"{self.devices} devices"]
         if "seed" in self.changes:
@@ -133,6 +142,18 @@ def evaluation_of(summary):
         estimate.n = paired.get("pairs") or n
     control = table(variants.get(paired.get("against"), {}).get("metrics", {}))
     return tuning.Evaluation(table(setting["metrics"]), paired_table, n, control)
+
+
+def check_metrics(tune, names):
+    """Every objective and constraint names a metric of the study summary."""
+    named = [("objective", m) for m, _ in tune.objectives] + [(f"constraints.{c.metric}", c.metric) for c in tune.constraints]
+    for field, metric in named:
+        if metric not in names:
+            raise tuning.TuneError(f"{tune.source}: {field}: the study summary has no metric {metric} "
+                                   f"(it has {', '.join(sorted(names))})")
+        if not names[metric]:
+            raise tuning.TuneError(f"{tune.source}: {field}: {metric} is unknown on this panel (a retention day needs "
+                                   "horizon_days past it)")
 
 
 def read_tune_file(path):
@@ -328,7 +349,9 @@ def main(argv):
             return 0
         # The control is played once, on every core, before the workers share them (and before
         # the journal is made, so a study gamesim refuses leaves no tune behind).
-        search_panel(args, tune, cores).ensure_control()
+        panel = search_panel(args, tune, cores)
+        panel.ensure_control()
+        check_metrics(tune, panel.metric_names())
         search = tuning.Search(tune, args.out, args.trials)
         if args.resume:
             reopened = search.reopen_unfinished()
