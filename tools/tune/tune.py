@@ -430,11 +430,16 @@ def report(args, tune, search, cores, seconds):
     name = tune.study.get("name", "tune")
     print(f"tune \"{name}\": {done} trials ({feasible} feasible) on {tune.study.get('devices')} devices in {seconds:.0f} s")
     tried, fresh_panel, found = [], None, []
-    with contextlib.suppress(FileNotFoundError):
-        os.remove(os.path.join(args.out, "best.json"))  # a resumed tune writes it anew, or not
+    for answer in ("best.json", "frontier.json"):  # a resumed tune writes them anew, or not
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(os.path.join(args.out, answer))
     if tune.multi:
-        frontier = search.frontier()
-        print(f"the frontier of the feasible trials: {len(frontier)} settings")
+        metric, direction = tune.objectives[0]
+        frontier = sorted(search.frontier(), key=lambda r: r["objective"][0], reverse=(direction == "maximize"))
+        print(f"the frontier of the feasible trials: {len(frontier)} settings, by {metric}")
+        write_json(os.path.join(args.out, "frontier.json"),
+                   [{"settings": r["settings"], "objectives": dict(zip((m for m, _ in tune.objectives), r["objective"])),
+                     "configuration": tuning.served_config(r["settings"])} for r in frontier])
         for r in frontier:
             print(f"  {settings_text(r['settings'])}: " + ", ".join(f"{m} {v:.6g}" for (m, _), v in zip(tune.objectives, r["objective"])))
     elif not search.ranked_feasible():
@@ -459,15 +464,18 @@ def report(args, tune, search, cores, seconds):
             if tune.sensitivity:
                 found = sensitivity(args, tune, chosen["settings"], cores)
     page = tune_page.write(os.path.join(args.out, "tune.html"), tune, search, tried, found)
-    files = ["trials.db", "journal.log"] + (["best.json"] if os.path.exists(os.path.join(args.out, "best.json")) else [])
+    files = ["trials.db", "journal.log"] + [f for f in ("best.json", "frontier.json") if os.path.exists(os.path.join(args.out, f))]
     print(f"files in {args.out}: " + ", ".join(files + ([os.path.basename(page)] if page else [])))
     return 0
 
 
 def write_best(out_dir, settings):
-    path = os.path.join(out_dir, "best.json")
+    write_json(os.path.join(out_dir, "best.json"), tuning.served_config(settings))
+
+
+def write_json(path, value):
     with open(path + ".part", "w") as f:
-        json.dump(tuning.served_config(settings), f, indent=2)
+        json.dump(value, f, indent=2)
         f.write("\n")
     os.replace(path + ".part", path)
 
