@@ -78,9 +78,10 @@ int Main(int argc, char** argv) {
     std::string mergeExport;
     merge->add_option("--export-analytics", mergeExport,
                       "write the analytics export of the merged devices to this folder (shards played with --export-analytics)");
-    std::string summaryPath;
-    auto* summary = app.add_subcommand("summary", "print the summary of a results file");
-    summary->add_option("results", summaryPath, "results file")->required();
+    std::vector<std::string> summaryPaths;
+    auto* summary = app.add_subcommand("summary", "print the summary of a results file, or of several files of one panel side by side");
+    summary->add_option("results", summaryPaths, "results file(s); a variant of a later file is paired against the first file's first")
+        ->required();
     bool summaryJson = false;
     summary->add_flag("--json", summaryJson, "print the summary as JSON");
     std::string summaryBy;
@@ -127,7 +128,7 @@ int Main(int argc, char** argv) {
         return gamesim::batch::RunBatch(study, stdout, stderr);
     }
     if (*merge) return gamesim::batch::RunMerge(mergeOut, mergeShards, mergeForce, stdout, stderr, mergeExport);
-    if (*summary) return gamesim::batch::RunSummary(summaryPath, summaryJson, stdout, stderr, summaryBy);
+    if (*summary) return gamesim::batch::RunSummary(summaryPaths, summaryJson, stdout, stderr, summaryBy);
     if (*replay) return gamesim::RunReplay(replayOptions, stdout, stderr);
     options.colour = isatty(fileno(stdout)) != 0;
     return gamesim::RunSession(options, stdout, stderr);

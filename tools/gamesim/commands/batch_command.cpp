@@ -164,7 +164,9 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     if (std::string error; !report::PicturesCanBeMade(options.htmlPath, error)) return Refuse(err, error);
     const bool exporting = !options.exportDir.empty();
     if (exporting) {
-        if (auto problem = exporting::ExportFolderProblem(options.exportDir, study.VariantNames(), {shard.index, shard.count})) return Refuse(err, *problem);
+        if (auto problem = exporting::ExportFolderProblem(options.exportDir, study.VariantNames(), {shard.index, shard.count})) {
+            return Refuse(err, *problem);
+        }
     }
     if (!shard.from.empty()) std::fprintf(err, "gamesim: shard %d/%d, from %s\n", shard.index, shard.count, shard.from.c_str());
 
@@ -320,6 +322,27 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
     }
     PrintSummary(*model, out);
     if (!exportDir.empty() && !WriteExport(exportDir, *merged, false, err)) return 1;
+    return 0;
+}
+
+int RunSummary(const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* err, const std::string& by) {
+    if (paths.size() == 1) return RunSummary(paths.front(), json, out, err, by);
+    if (!by.empty()) return Refuse(err, "summary: --by takes one results file");
+    std::string error;
+    std::vector<std::unique_ptr<results::ResultsFile>> files;
+    std::vector<const results::ResultsFile*> pointers;
+    for (const std::string& path : paths) {
+        files.push_back(results::ResultsFile::Open(path, error));
+        if (!files.back()) return Refuse(err, error);
+        pointers.push_back(files.back().get());
+    }
+    const auto model = results::SummariseStudies(pointers, error);
+    if (!model) return Refuse(err, error);
+    if (json) {
+        std::fputs((results::StudySummaryJson(*model).dump(2) + "\n").c_str(), out);
+        return 0;
+    }
+    PrintSummary(*model, out);
     return 0;
 }
 
