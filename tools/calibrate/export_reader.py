@@ -44,18 +44,25 @@ class Session:
 
 
 class Device:
-    __slots__ = ("first_open_us", "sessions")
+    __slots__ = ("first_open_us", "sessions", "segment")
 
     def __init__(self):
         self.first_open_us = None
+        self.segment = None  # the value of the segment field on its first row that has one
         self.sessions = collections.OrderedDict()  # ga_session_id -> Session, in start order once sorted
 
 
 class Export:
     """What the files hold, per device, with the counts of everything that was not used."""
 
-    def __init__(self, currency="USD"):
+    # The columns a device can be segmented by.
+    SEGMENT_FIELDS = ("geo.country", "device.category", "app_info.version", "platform", "device.language",
+                      "device.operating_system_version", "device.mobile_brand_name")
+
+    def __init__(self, currency="USD", segment_field=None):
         self.currency = currency.upper()
+        self.segment_field = segment_field
+        self._segments = {}  # pseudo id -> segment value
         self.devices = {}  # pseudo id -> Device (the ids stay in here)
         self.rows = 0
         self.damaged = []  # "FILE:LINE: why", the first few
@@ -105,6 +112,8 @@ class Export:
                 readable += 1
                 self.first_us = ts if self.first_us is None else min(self.first_us, ts)
                 self.last_us = ts if self.last_us is None else max(self.last_us, ts)
+                if segment_field_value := (self.segment_field and _dig(row, self.segment_field)):
+                    self._segments.setdefault(str(device), str(segment_field_value))
                 if row.get("user_id"):
                     self.users_on_devices[str(row["user_id"])].add(str(device))
                 if name not in USED_EVENTS:
@@ -135,6 +144,7 @@ class Export:
         for pseudo, events in self._events.items():
             events.sort()
             device = self.devices.setdefault(pseudo, Device())
+            device.segment = self._segments.get(pseudo)
             for ts, _, name, params in events:
                 self._event(device, ts, name, params)
         self._events.clear()
@@ -198,6 +208,15 @@ class Export:
         if self.first_us is None:
             return 0.0
         return (self.last_us - self.first_us) / 86400e6
+
+
+def _dig(row, dotted):
+    value = row
+    for name in dotted.split("."):
+        if not isinstance(value, dict):
+            return None
+        value = value.get(name)
+    return value if isinstance(value, (str, int, float)) and value != "" else None
 
 
 def _is_gzip(path):

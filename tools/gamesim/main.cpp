@@ -106,6 +106,10 @@ int Main(int argc, char** argv) {
                                             "accepts (gamesim tune --help lists its options)");
     tune->prefix_command();
     tune->set_help_flag();
+    auto* calibrate = app.add_subcommand("calibrate", "fit a study's population to an analytics export "
+                                                      "(gamesim calibrate --help lists its options)");
+    calibrate->prefix_command();
+    calibrate->set_help_flag();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -116,6 +120,7 @@ int Main(int argc, char** argv) {
     }
 
     if (*tune) return gamesim::RunTune(tune->remaining(), stderr);
+    if (*calibrate) return gamesim::RunCalibrate(calibrate->remaining(), stderr);
     if (*report) return gamesim::report::RunReport(reportOptions, stdout, stderr);
 
     if (*batch) {

@@ -18,6 +18,7 @@ struct DevicePlan {
     // study's order.
     nlohmann::ordered_json draws = nlohmann::ordered_json::object();
     sim::Scenario scenario;  // the study's base scenario with the draws applied
+    int segment = -1;        // the study's segment the device fell in (none: -1)
     std::string error;       // a draw that is not a valid scenario value
 };
 

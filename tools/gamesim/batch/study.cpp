@@ -201,11 +201,109 @@ void KeepCommon(const std::map<std::string, std::string>& served, bool first,
     }
 }
 
+void ReadPopulation(const Json& p, const std::string& prefix, Study& s, Segment* segment);
+
+// Refuses `key`, a field of the population or of a segment (named under `prefix`), when it is,
+// lies inside or holds one of `fields` (named under `fieldsPrefix`).
+void CheckApart(const std::string& key, const std::string& prefix, const std::vector<PopulationField>& fields,
+                const std::string& fieldsPrefix) {
+    for (const auto& other : fields) {
+        if (other.path == key) throw Fault{prefix + "." + key, "is drawn by " + fieldsPrefix + " already"};
+        const bool inside = key.size() > other.path.size();
+        const auto& [outer, inner] = inside ? std::pair(other.path, key) : std::pair(key, other.path);
+        if (inner.rfind(outer + ".", 0) == 0) {
+            throw Fault{(inside ? prefix : fieldsPrefix) + "." + inner, "lies inside " + (inside ? fieldsPrefix : prefix) + "." + outer +
+                                                                            ", which is drawn whole"};
+        }
+    }
+}
+
+void AddDeviceField(std::vector<PopulationField>& fields, const std::string& key, const std::string& prefix, Distribution d) {
+    const std::string field = prefix + "." + key;
+    if (key.empty() || key.front() == '.' || key.back() == '.' || key.find("..") != std::string::npos) {
+        throw Fault{field, "expected a dotted scenario field"};
+    }
+    if (key == "actions" || key.rfind("actions.", 0) == 0 || key == "seed" || key.rfind("seed.", 0) == 0) {
+        throw Fault{field, "the actions and the seed are not drawn per device"};
+    }
+    if (key == "segment") throw Fault{field, "names the draw of a device's segment, not a field"};
+    CheckApart(key, prefix, fields, prefix);
+    fields.push_back({key, std::move(d)});
+}
+
+void ReadSegments(const Json& v, Study& s) {
+    const std::string field = "population.segments";
+    if (!v.is_array() || v.empty()) throw Fault{field, "expected a list of {\"name\", \"share\", \"population\"}"};
+    std::set<std::string> names;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const std::string at = fmt::format("{}[{}]", field, i);
+        const Json& item = v[i];
+        if (!item.is_object()) throw Fault{at, "expected {\"name\", \"share\", \"population\"}"};
+        OnlyKnown(item, at, {"name", "share", "population"});
+        if (!item.contains("name")) throw Fault{at + ".name", "missing"};
+        if (!item.contains("share")) throw Fault{at + ".share", "missing"};
+        Segment segment;
+        segment.name = Text(item["name"], at + ".name");
+        if (!names.insert(segment.name).second) throw Fault{at + ".name", "\"" + segment.name + "\" is given twice"};
+        segment.share = Number(item["share"], at + ".share", 0.0, 1e12);
+        s.segments.push_back(std::move(segment));
+        if (item.contains("population")) {
+            const Json& p = item["population"];
+            if (!p.is_object()) throw Fault{at + ".population", "expected an object of field: distribution"};
+            ReadPopulation(p, at + ".population", s, &s.segments.back());
+        }
+    }
+    s.segmentDraw.kind = Distribution::Kind::Choice;
+    double total = 0.0;
+    for (const Segment& segment : s.segments) {
+        s.segmentDraw.values.push_back(segment.name);
+        s.segmentDraw.weights.push_back(segment.share);
+        total += segment.share;
+    }
+    if (total <= 0.0) throw Fault{field, "expected a share above 0"};
+}
+
+// The population's fields, or one segment's (`segment`, which draws device fields and its hours
+// between app starts only).
+void ReadPopulation(const Json& p, const std::string& prefix, Study& s, Segment* segment) {
+    for (const auto& [key, value] : p.items()) {
+        const std::string field = prefix + "." + key;
+        if (key == "segments") {
+            if (segment) throw Fault{field, "a segment holds no segments"};
+            ReadSegments(value, s);
+            continue;
+        }
+        if (segment && (key == "duration" || key == "internet_offline_share")) {
+            throw Fault{field, "is drawn for the whole population, not by segment"};
+        }
+        if (key == "internet_offline_share") {
+            s.internetOfflineShare = Number(value, field, 0.0, 1.0);
+            continue;
+        }
+        Distribution d = ReadDistribution(value, field);
+        if (key == "duration" || key == "hours_between_sessions") {
+            CheckNumeric(d, field);
+            if (key == "duration") CheckSessionLength(d, field);
+            (key == "duration" ? s.duration : segment ? segment->hoursBetweenSessions : s.hoursBetweenSessions) = std::move(d);
+            continue;
+        }
+        AddDeviceField(segment ? segment->deviceFields : s.deviceFields, key, prefix, std::move(d));
+    }
+    if (segment) return;
+    // A segment's fields come on top of the population's own: none may be one of them.
+    for (size_t i = 0; i < s.segments.size(); ++i) {
+        for (const auto& field : s.segments[i].deviceFields) {
+            CheckApart(field.path, fmt::format("{}.segments[{}].population", prefix, i), s.deviceFields, prefix);
+        }
+    }
+}
+
 Study Read(const Json& json, const std::string& source, const std::string& baseDir, std::string& scenarioText,
            bool scenarioTextGiven) {
     if (!json.is_object()) throw Fault{"(top level)", "expected an object"};
+    // "calibration" says where a calibrated population came from: read by people, not played.
     OnlyKnown(json, "", {"name", "seed", "devices", "sessions_per_device", "horizon_days", "scenario", "population", "variants",
-                         "guard", "detect"});
+                         "guard", "detect", "calibration"});
     Study s;
     if (!json.contains("name")) throw Fault{"name", "missing"};
     s.name = Text(json["name"], "name");
@@ -251,33 +349,7 @@ Study Read(const Json& json, const std::string& source, const std::string& baseD
     if (json.contains("population")) {
         const Json& p = json["population"];
         if (!p.is_object()) throw Fault{"population", "expected an object of field: distribution"};
-        for (const auto& [key, value] : p.items()) {
-            const std::string field = "population." + key;
-            if (key == "internet_offline_share") {
-                s.internetOfflineShare = Number(value, field, 0.0, 1.0);
-                continue;
-            }
-            Distribution d = ReadDistribution(value, field);
-            if (key == "duration" || key == "hours_between_sessions") {
-                CheckNumeric(d, field);
-                if (key == "duration") CheckSessionLength(d, field);
-                (key == "duration" ? s.duration : s.hoursBetweenSessions) = std::move(d);
-                continue;
-            }
-            if (key.empty() || key.front() == '.' || key.back() == '.' || key.find("..") != std::string::npos) {
-                throw Fault{field, "expected a dotted scenario field"};
-            }
-            if (key == "actions" || key.rfind("actions.", 0) == 0 || key == "seed" || key.rfind("seed.", 0) == 0) {
-                throw Fault{field, "the actions and the seed are not drawn per device"};
-            }
-            for (const auto& other : s.deviceFields) {
-                const auto& [outer, inner] = key.size() < other.path.size() ? std::pair(key, other.path) : std::pair(other.path, key);
-                if (inner.rfind(outer + ".", 0) == 0) {
-                    throw Fault{"population." + inner, "lies inside population." + outer + ", which is drawn whole"};
-                }
-            }
-            s.deviceFields.push_back({key, std::move(d)});
-        }
+        ReadPopulation(p, "population", s, nullptr);
     }
 
     if (!json.contains("variants")) throw Fault{"variants", "missing"};

@@ -40,6 +40,16 @@ struct PopulationField {
     Distribution distribution;
 };
 
+// One part of a population that is a mixture: a device falls in it with its share, then draws
+// its fields (on top of the population's own) and, where it gives them, its hours between app
+// starts.
+struct Segment {
+    std::string name;
+    double share = 0.0;
+    std::vector<PopulationField> deviceFields;
+    std::optional<Distribution> hoursBetweenSessions;
+};
+
 struct Variant {
     std::string name;
     std::map<std::string, std::string> remoteConfig;  // key -> value as the service holds it
@@ -62,6 +72,10 @@ struct Study {
     std::optional<double> internetOfflineShare;
     // Drawn once per device.
     std::vector<PopulationField> deviceFields;
+    // None, or the segments a device is drawn into first (by their shares, as a choice of
+    // their names on its "segment" stream).
+    std::vector<Segment> segments;
+    Distribution segmentDraw;
     std::vector<Variant> variants;
     // What the summary plans for: the metric weighed against revenue, and by metric the
     // difference the study should be able to detect, a share of the first variant's value

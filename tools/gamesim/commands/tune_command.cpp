@@ -21,12 +21,11 @@ std::string ThisProgram() {
 
 }  // namespace
 
-int RunTune(const std::vector<std::string>& args, std::FILE* err) {
-    const std::string script = GAMESIM_TUNE_SCRIPT;
+int RunPythonTool(const char* command, const std::string& script, const std::vector<std::string>& args, std::FILE* err) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(script, ec)) {
-        std::fprintf(err, "gamesim: tune: the tuner %s is not there (gamesim tune runs from the checkout it was built in)\n",
-                     script.c_str());
+        std::fprintf(err, "gamesim: %s: the script %s is not there (gamesim %s runs from the checkout it was built in)\n", command,
+                     script.c_str(), command);
         return 2;
     }
     std::vector<std::string> words = {kSystemPython, script};
@@ -38,8 +37,14 @@ int RunTune(const std::vector<std::string>& args, std::FILE* err) {
     argv.push_back(nullptr);
     std::fflush(nullptr);
     execv(kSystemPython, argv.data());
-    std::fprintf(err, "gamesim: tune: cannot start %s: %s\n", kSystemPython, std::strerror(errno));
+    std::fprintf(err, "gamesim: %s: cannot start %s: %s\n", command, kSystemPython, std::strerror(errno));
     return 2;
+}
+
+int RunTune(const std::vector<std::string>& args, std::FILE* err) { return RunPythonTool("tune", GAMESIM_TUNE_SCRIPT, args, err); }
+
+int RunCalibrate(const std::vector<std::string>& args, std::FILE* err) {
+    return RunPythonTool("calibrate", GAMESIM_CALIBRATE_SCRIPT, args, err);
 }
 
 }  // namespace gamesim

@@ -77,3 +77,76 @@ TEST(PopulationDraw, AFieldsDrawsDependOnlyOnTheSeedTheDeviceAndTheField) {
 }
 
 }  // namespace gamesim::batch
+
+namespace gamesim::batch {
+
+namespace {
+
+constexpr const char* kSegments = R"({"name": "m", "seed": 3, "devices": 4000, "sessions_per_device": 2,
+    "scenario": {"player": {"model": "agent"}},
+    "population": {"banner.fill": {"uniform": [0, 1]},
+                   "hours_between_sessions": {"exponential": {"mean": 10}},
+                   "segments": [{"name": "FR", "share": 3, "population": {"player.session.median": 300,
+                                                                           "hours_between_sessions": {"exponential": {"mean": 50}}}},
+                                {"name": "DE", "share": 1, "population": {"player.session.median": 600}}]},
+    "calibration": {"note": "read by people, not played"},
+    "variants": [{"name": "a"}]})";
+
+}  // namespace
+
+// A mixture: each device falls in a segment by its share and draws that segment's fields and
+// waits on top of the population's own; its draws name the segment, so it plays again from them.
+TEST(PopulationDraw, ASegmentedPopulationDrawsEachDevicesSegmentByItsShare) {
+    const StudyLoad load = ParseStudy(kSegments, "m.json", ".");
+    ASSERT_TRUE(load) << load.error;
+    const Study& study = *load.study;
+    int fr = 0;
+    double frHours = 0.0, deHours = 0.0;
+    for (int device = 0; device < study.devices; ++device) {
+        const DevicePlan plan = PlanDevice(study, device);
+        ASSERT_TRUE(plan.error.empty()) << plan.error;
+        const bool isFr = plan.draws["segment"] == "FR";
+        fr += isFr;
+        EXPECT_EQ(plan.scenario.player.session.median, isFr ? 300.0 : 600.0);
+        EXPECT_TRUE(plan.draws.contains("banner.fill"));
+        (isFr ? frHours : deHours) += PlanSession(study, plan, device, 2).hoursBefore;
+        const DevicePlan again = PlanDevice(study, device, nlohmann::json::parse(plan.draws.dump()));
+        EXPECT_EQ(again.segment, plan.segment);
+        EXPECT_EQ(again.scenario.player.session.median, plan.scenario.player.session.median);
+    }
+    EXPECT_NEAR(fr / 4000.0, 0.75, 0.02);
+    EXPECT_NEAR(frHours / fr, 50.0, 4.0);  // the segment's own wait
+    EXPECT_NEAR(deHours / (4000 - fr), 10.0, 1.0);  // the population's
+
+    // Draws that name no segment of the study are refused, not played as some other.
+    EXPECT_NE(PlanDevice(study, 0, nlohmann::json{{"segment", "US"}, {"banner.fill", 0.5}}).error, "");
+}
+
+TEST(PopulationDraw, ASegmentedPopulationIsRefusedWhereItCannotBeDrawn) {
+    const struct {
+        std::string population, error;
+    } cases[] = {
+        {R"({"segments": []})", "population.segments: expected a list"},
+        {R"({"segments": [{"name": "a", "share": 0}]})", "population.segments: expected a share above 0"},
+        {R"({"segments": [{"name": "a", "share": 1}, {"name": "a", "share": 1}]})", "population.segments[1].name: \"a\" is given twice"},
+        {R"({"segments": [{"name": "a"}]})", "population.segments[0].share: missing"},
+        {R"({"segments": [{"name": "a", "share": 1, "population": {"duration": 60}}]})",
+         "population.segments[0].population.duration: is drawn for the whole population"},
+        {R"({"segments": [{"name": "a", "share": 1, "population": {"segments": []}}]})",
+         "population.segments[0].population.segments: a segment holds no segments"},
+        {R"({"banner.fill": 0.5, "segments": [{"name": "a", "share": 1, "population": {"banner.fill": 0.2}}]})",
+         "population.segments[0].population.banner.fill: is drawn by population already"},
+        {R"({"segments": [{"name": "a", "share": 1, "population": {"banner.fill.x": 0.2}}], "banner.fill": 0.5})",
+         "population.segments[0].population.banner.fill.x: lies inside population.banner.fill"},
+        {R"({"segments": [{"name": "a", "share": 1, "population": {"player.session.median": -1}}]})",
+         "population (device 0): player.session.median: expected a number"},
+    };
+    for (const auto& c : cases) {
+        const StudyLoad load =
+            ParseStudy(R"({"name": "m", "devices": 2, "population": )" + c.population + R"(, "variants": [{"name": "a"}]})", "m.json", ".");
+        ASSERT_FALSE(load) << c.population;
+        EXPECT_EQ(load.error.rfind("m.json: " + c.error, 0), 0u) << load.error;
+    }
+}
+
+}  // namespace gamesim::batch
