@@ -56,7 +56,7 @@ int Main(int argc, char** argv) {
     gamesim::batch::BatchOptions study;
     auto* batch = app.add_subcommand("batch", "play a study: a population of devices under every variant, into a results file");
     batch->add_option("study", study.studyPath, "study file (JSON)")->required();
-    batch->add_option("--out", study.outPath, "results file (SQLite); default: the study's name with .db, beside the study");
+    batch->add_option("--out", study.outPath, "results file (SQLite); default: the study's name with .db, in the current directory");
     batch->add_option("--jobs", study.jobs, "worker processes; default: the number of cores")
         ->check(gamesim::WholeNumberCheck(1, gamesim::batch::kMostJobs));
     batch->add_option("--shard", study.shard, "play the devices whose index mod N is I (I/N), or take I and N from a job array (auto)");
