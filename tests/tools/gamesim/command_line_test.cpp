@@ -151,6 +151,7 @@ TEST_F(CommandLineTest, UsageErrorsAreOneLineExitWithCodeTwoAndRunNothing) {
         {"run --seed 1.5", 2, "--seed: expected a whole number"},
         {"run --seed", 2, "--seed"},
         {"run --colour", 2, "--colour"},
+        {"run --java x", 2, "--java: expected stand-in or jvm, got \"x\""},
         {"walk", 2, "subcommand"},
         {"", 2, "subcommand"},
     };
@@ -170,6 +171,44 @@ TEST_F(CommandLineTest, UsageErrorsAreOneLineExitWithCodeTwoAndRunNothing) {
     const int status = std::system(version.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(Read((dir / "out").string()).rfind("gamesim ", 0), 0u) << Read((dir / "out").string());
+}
+
+// The help of the program and of each command lists every option with what it takes and what
+// it is when not given, in words; none shows the parser's own names for types and choices.
+TEST_F(CommandLineTest, EveryOptionsHelpSaysItsRangeAndDefaultInWords) {
+    for (const std::string command : {"", "run", "batch", "merge", "summary", "replay", "report"}) {
+        SCOPED_TRACE("gamesim " + command + " --help");
+        const std::string line = std::string(GAMESIM_BINARY) + " " + command + " --help >" + (dir / "out").string() + " 2>&1";
+        const int status = std::system(line.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string help = Read((dir / "out").string());
+        EXPECT_NE(help.find("Usage: gamesim " + command), std::string::npos) << help;
+        // An entry whose name is long has its description on the next line, indented.
+        std::vector<std::string> entryLines;
+        std::istringstream lines(help);
+        for (std::string text; std::getline(lines, text);) {
+            if (text.rfind(std::string(20, ' '), 0) == 0 && !entryLines.empty()) entryLines.back() += text;
+            else entryLines.push_back(text);
+        }
+        bool inList = false;
+        int entries = 0;
+        for (const std::string& text : entryLines) {
+            if (text == "Options:" || text == "Positionals:") {
+                inList = true;
+                continue;
+            }
+            if (text.empty()) inList = false;
+            if (!inList || text.rfind("  -h,--help", 0) == 0 || text.rfind("  --version", 0) == 0) continue;
+            ++entries;
+            const bool told = text.find("default: ") != std::string::npos || text.find("; required") != std::string::npos;
+            EXPECT_TRUE(told) << "no default or requirement said: " << text;
+            for (const char* internal : {"{", "->", "TEXT", "UINT", "INT", "FLOAT", "ENUM", "=", ":N"}) {
+                EXPECT_EQ(text.find(internal), std::string::npos) << internal << " in: " << text;
+            }
+        }
+        EXPECT_EQ(entries > 0, !command.empty()) << help;
+    }
 }
 
 TEST_F(CommandLineTest, ADamagedStoreIsRefusedUntouchedAndFreshStartsItOver) {
