@@ -63,7 +63,7 @@ int Main(int argc, char** argv) {
               "N");
     Described(run->add_option("--duration", options.duration,
                               "the session's length in real seconds, from 0 to 10,000,000 (the session may end earlier); "
-                              "default: the scenario's (120 for the built-in session)")
+                              "default: the scenario's (300 for the built-in session, 120 for a scenario file that gives none)")
                   ->check(gamesim::DurationCheck()),
               "SECONDS");
     run->add_flag("--quiet", options.quiet, "print only the summary, not the timeline; default: both");
