@@ -65,6 +65,8 @@ def read_blocks(page, text):
             match = re.match(r"^(`{3,}|~{3,})\s*([A-Za-z0-9_+-]*)", stripped)
             if match:
                 fence = match.group(1)
+                # A block inside a list item is indented as the item is; its lines are read without it.
+                indent = len(line) - len(stripped)
                 if match.group(2) == "console":
                     block = Block(page, number)
             continue
@@ -78,6 +80,7 @@ def read_blocks(page, text):
             continue
         if block is None:
             continue
+        line = line[indent:] if line[:indent].strip() == "" else line.lstrip()
         if line.startswith("$ "):
             block.examples.append(Example(page, number, line[2:]))
         elif not block.examples:

@@ -27,7 +27,7 @@ class Pages(unittest.TestCase):
         # the scenarios copied in, an exit code shown, and a block of another tag left alone.
         code, err = check("matching.md")
         self.assertEqual(code, 0, err)
-        self.assertIn("6 of 6 examples in 1 pages match", err)
+        self.assertIn("7 of 7 examples in 1 pages match", err)
 
     def test_a_drifted_example_fails_naming_page_line_command_expected_and_printed(self):
         code, err = check("matching.md", "drifted.md")
@@ -38,7 +38,7 @@ class Pages(unittest.TestCase):
         self.assertIn("  expected:\n    called with: run --seed 5\n    a line on standard error\n", err)
         self.assertIn("  printed:\n    called with: run --seed 4\n    a line on standard error\n", err)
         self.assertNotIn("drifted.md:4", err)
-        self.assertIn("7 of 8 examples in 2 pages match; 1 do not", err)
+        self.assertIn("8 of 9 examples in 2 pages match; 1 do not", err)
 
     def test_a_console_block_that_does_not_start_with_a_command_is_an_error(self):
         path = os.path.join(DATA, "no_command.md")
