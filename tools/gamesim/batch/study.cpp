@@ -172,13 +172,17 @@ struct Reached {
 };
 
 // The values a distribution can reach at its ends, as it is written (held within its min and
-// max): a field must take each of them, or some device would one day draw what it does not
-// take. An end a distribution only comes near (a lognormal's 0, a beta's 0 and 1) is tried with
-// the nearest value inside; an end it does not have, with the largest number there is.
+// max) and as the draws are made: a field must take each of them, or some device would one day
+// draw what it does not take. A normal draw is at most 8.57 standard deviations from its mean
+// and an exponential one at most 36.7 means (the furthest the draws' 53-bit uniforms reach);
+// an end a distribution only comes near (a beta's 0 and 1) is tried with the nearest value
+// inside.
 std::vector<Reached> Reach(const Distribution& d) {
     using Kind = Distribution::Kind;
-    constexpr double kHuge = std::numeric_limits<double>::max();
     const double kTiny = std::numeric_limits<double>::denorm_min();
+    const double kBelowOne = std::nextafter(1.0, 0.0);
+    const double farthestNormal = std::sqrt(-2.0 * std::log(0x1.0p-53));
+    const double farthestExponential = -std::log(0x1.0p-53);
     double low = 0.0, high = 0.0;
     switch (d.kind) {
         case Kind::Constant: return {};  // checked as it is, with the device's draws
@@ -188,22 +192,21 @@ std::vector<Reached> Reach(const Distribution& d) {
             return values;
         }
         case Kind::Uniform: low = d.a, high = d.b; break;
-        case Kind::Normal: low = d.b > 0 ? -kHuge : d.a, high = d.b > 0 ? kHuge : d.a; break;
-        case Kind::Lognormal: low = d.b > 0 ? kTiny : d.a, high = d.b > 0 ? kHuge : d.a; break;
-        case Kind::Exponential: low = 0.0, high = d.a > 0 ? kHuge : 0.0; break;
-        case Kind::Beta: low = kTiny, high = std::nextafter(1.0, 0.0); break;
+        case Kind::Normal: low = d.a - farthestNormal * d.b, high = d.a + farthestNormal * d.b; break;
+        case Kind::Lognormal: low = d.a * std::exp(-farthestNormal * d.b), high = d.a * std::exp(farthestNormal * d.b); break;
+        case Kind::Exponential: low = 0.0, high = farthestExponential * d.a; break;
+        case Kind::Beta: low = kTiny, high = kBelowOne; break;
     }
     if (d.min) low = std::max(low, *d.min), high = std::max(high, *d.min);
     if (d.max) low = std::min(low, *d.max), high = std::min(high, *d.max);
-    auto said = [&](double x) -> Reached {
-        if (x == kHuge) return {x, "numbers of any size", "give \"max\""};
-        if (x == -kHuge) return {x, "numbers however far below 0", "give \"min\""};
-        if (x == kTiny) return {x, "numbers as near 0 as any", "give \"min\""};
-        if (x == std::nextafter(1.0, 0.0)) return {x, "numbers as near 1 as any", "give \"max\""};
-        return {x, fmt::format("{}", x), x == low ? "give \"min\" or a narrower distribution" : "give \"max\" or a narrower distribution"};
+    auto said = [&](double x, bool lowEnd) -> Reached {
+        const std::string hint = lowEnd ? "give \"min\" or a narrower distribution" : "give \"max\" or a narrower distribution";
+        if (x == kTiny) return {x, "numbers as near 0 as any", hint};
+        if (x == kBelowOne) return {x, "numbers as near 1 as any", hint};
+        return {x, fmt::format("{:.6g}", x), hint};
     };
-    if (low == high) return {said(low)};
-    return {said(low), said(high)};
+    if (low == high) return {said(low, true)};
+    return {said(low, true), said(high, false)};
 }
 
 // How a distribution is written, for an error: "uniform [0.6, 1.2]".
