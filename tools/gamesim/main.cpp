@@ -119,6 +119,11 @@ int Main(int argc, char** argv) {
     Described(summary->add_option("results", summaryPath, "results file (from batch or merge); required")->required(), "RESULTS.db");
     bool summaryJson = false;
     summary->add_flag("--json", summaryJson, "print the summary as JSON; default: as text");
+    std::string summaryBy;
+    Described(summary->add_option("--by", summaryBy,
+                                  "the paired differences per segment of this population field, by its dotted path "
+                                  "(quartiles when numeric); default: none, the whole population only"),
+              "FIELD");
     gamesim::ReplayOptions replayOptions;
     auto* replay = app.add_subcommand("replay", "play one device of a study again, as the batch played it, and compare its rows");
     replay->set_help_flag("-h,--help", "print this help and exit");
@@ -178,7 +183,7 @@ int Main(int argc, char** argv) {
         return gamesim::batch::RunBatch(study, stdout, stderr);
     }
     if (*merge) return gamesim::batch::RunMerge(mergeOut, mergeShards, mergeForce, stdout, stderr);
-    if (*summary) return gamesim::batch::RunSummary(summaryPath, summaryJson, stdout, stderr);
+    if (*summary) return gamesim::batch::RunSummary(summaryPath, summaryJson, stdout, stderr, summaryBy);
     if (*replay) return gamesim::RunReplay(replayOptions, stdout, stderr);
     options.colour = isatty(fileno(stdout)) != 0;
     return gamesim::RunSession(options, stdout, stderr);

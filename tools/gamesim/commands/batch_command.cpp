@@ -16,6 +16,7 @@
 #include "gamesim/batch/shard.h"
 #include "gamesim/batch/study.h"
 #include "gamesim/batch/study_text.h"
+#include "gamesim/results/segment_summary.h"
 #include "gamesim/results/study_summary.h"
 #include "gamesim/batch/worker_pool.h"
 #include "gamesim/report/pictures.h"
@@ -71,6 +72,8 @@ results::StudyInfo InfoOf(const Study& study, const Shard& shard) {
     for (const Variant& variant : study.variants) info.remoteValues[variant.name] = study.ServedRemoteValues(variant);
     info.shardIndex = shard.index;
     info.shardCount = shard.count;
+    info.guard = study.guard;
+    info.detect = study.detect;
     return info;
 }
 
@@ -289,10 +292,17 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
     return 0;
 }
 
-int RunSummary(const std::string& path, bool json, std::FILE* out, std::FILE* err) {
+int RunSummary(const std::string& path, bool json, std::FILE* out, std::FILE* err, const std::string& by) {
     std::string error;
     auto file = results::ResultsFile::Open(path, error);
     if (!file) return Refuse(err, error);
+    if (!by.empty()) {
+        const auto segmented = results::SummariseBy(*file, by, error);
+        if (!segmented) return Refuse(err, error);
+        std::fputs(json ? (results::SegmentedSummaryJson(*segmented).dump(2) + "\n").c_str() : results::SegmentedSummaryText(*segmented).c_str(),
+                   out);
+        return 0;
+    }
     const auto model = results::SummariseStudy(*file, error);
     if (!model) return Refuse(err, error);
     if (json) {

@@ -15,15 +15,23 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kCharted[] = {"revenue_per_install", "play_minutes_per_install", "interstitials_per_play_hour",
                                     "rewarded_per_play_hour", "forced_ads_per_play_hour"};
 
-Json ToJson(const std::optional<results::MetricValue>& v) {
-    return v ? Json{{"mean", v->mean}, {"low", v->low}, {"high", v->high}} : Json();
+Json ToJson(double mean, const std::optional<stats::Interval>& interval) {
+    return {{"mean", mean}, {"low", interval ? Json(interval->low) : Json()}, {"high", interval ? Json(interval->high) : Json()}};
 }
+Json ToJson(const std::optional<results::MetricValue>& v) { return v ? ToJson(v->mean, v->interval) : Json(); }
+Json ToJson(const std::optional<results::PairedValue>& v) { return v ? ToJson(v->difference, v->interval) : Json(); }
 
-std::string Cell(const std::optional<results::MetricValue>& v) {
-    if (!v) return "-";
+std::string Cell(double mean, const std::optional<stats::Interval>& interval) {
     // Enough digits for revenue in USD and for shares alike.
-    const int decimals = std::abs(v->mean) < 1.0 ? 6 : 3;
-    return fmt::format("{:.{}f} <span class=\"hint\">[{:.{}f}, {:.{}f}]</span>", v->mean, decimals, v->low, decimals, v->high, decimals);
+    const int decimals = std::abs(mean) < 1.0 ? 6 : 3;
+    if (!interval) return fmt::format("{:.{}f} <span class=\"hint\">n/a (one device)</span>", mean, decimals);
+    return fmt::format("{:.{}f} <span class=\"hint\">[{:.{}f}, {:.{}f}]</span>", mean, decimals, interval->low, decimals, interval->high, decimals);
+}
+std::string Cell(const std::optional<results::MetricValue>& v) { return v ? Cell(v->mean, v->interval) : "-"; }
+std::string Cell(const std::optional<results::PairedValue>& v) { return v ? Cell(v->difference, v->interval) : "-"; }
+
+std::string Change(const std::optional<results::PairedValue>& v) {
+    return v && v->relative ? fmt::format("{:+.1f} %", 100.0 * *v->relative) : "-";
 }
 
 std::string Table(const results::StudySummaryModel& model) {
@@ -47,7 +55,7 @@ std::string Table(const results::StudySummaryModel& model) {
             html += fmt::format("<tr><td>{}</td><td class=\"num\">{}</td><td class=\"num\">{}</td><td class=\"num\">{}</td>"
                                 "<td class=\"num\">{}</td><td class=\"num\">{}</td></tr>\n",
                                 Escape(p.variant), p.pairs, Cell(p.Find("revenue_per_install")->value),
-                                p.relative.front() ? fmt::format("{:+.1f} %", *p.relative.front()) : "-",
+                                Change(p.Find("revenue_per_install")->value),
                                 Cell(p.Find("play_minutes_per_install")->value), Cell(p.Find("forced_ads_per_play_hour")->value));
         }
         html += "</table>\n";
@@ -61,7 +69,9 @@ std::string Table(const results::StudySummaryModel& model) {
         for (const results::VariantSummary& v : model.variants) html += "<td class=\"num\">" + Cell(v.metrics[m].value) + "</td>";
         for (const results::PairedSummary& p : model.paired) {
             html += "<td class=\"num\">" + Cell(p.metrics[m].value);
-            if (p.relative[m]) html += fmt::format(" <span class=\"hint\">({:+.1f} %)</span>", *p.relative[m]);
+            if (p.metrics[m].value && p.metrics[m].value->relative) {
+                html += " <span class=\"hint\">(" + Change(p.metrics[m].value) + ")</span>";
+            }
             html += "</td>";
         }
         html += "</tr>\n";
@@ -104,9 +114,10 @@ std::string StudyPage(const results::StudySummaryModel& model, std::string& erro
     }
     for (size_t i = 0; i < model.paired.size(); ++i) {
         const results::PairedSummary& p = model.paired[i];
-        const auto& relative = p.relative.front();  // revenue_per_install comes first
+        const auto& revenue = p.Find("revenue_per_install")->value;
+        const double percent = revenue && revenue->relative ? 100.0 * *revenue->relative : 0.0;
         data["paired"].push_back({{"name", p.variant}, {"pairs", p.pairs}, {"revenue_per_install", ToJson(p.Find("revenue_per_install")->value)},
-                                  {"percent", relative.value_or(0.0)}});
+                                  {"percent", percent}});
     }
     page.dataName = "STUDY";
     page.data = std::move(data);
