@@ -10,7 +10,6 @@
 
 #include "gamesim/batch/progress_line.h"
 #include "gamesim/commands/output_paths.h"
-#include "gamesim/commands/output_file.h"
 #include "gamesim/report/page_html.h"
 #include "gamesim/results/results_file.h"
 #include "gamesim/batch/shard.h"
@@ -150,9 +149,9 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
         return Refuse(err, "--resume and --force: give one of them (--resume goes on from the results file, --force starts it over)");
     }
     const std::string outPath = options.outPath.empty() ? DefaultOutPath(study, shard) : options.outPath;
-    if (auto error = UnwritableOutput({{"--out", outPath}, {"--html", options.htmlPath}})) return Refuse(err, *error);
+    if (auto error = UnwritableOutput({{"--out", outPath}, {"--html", options.htmlPath}, {"--summary-json", options.summaryJsonPath}}))
+        return Refuse(err, *error);
     if (std::string error; !report::PicturesCanBeMade(options.htmlPath, error)) return Refuse(err, error);
-    if (std::string error; !CanBeWritten(options.summaryJsonPath, error)) return Refuse(err, error);
     if (!shard.from.empty()) std::fprintf(err, "gamesim: shard %d/%d, from %s\n", shard.index, shard.count, shard.from.c_str());
 
     std::string error;
