@@ -105,6 +105,10 @@ int Main(int argc, char** argv) {
               "PATH");
     Described(batch->add_option("--summary-json", study.summaryJsonPath, "write the summary to this file as JSON; default: none"),
               "PATH");
+    Described(batch->add_option("--export-analytics", study.exportDir,
+                                "write the analytics events the devices' SDK received to this folder, as the analytics "
+                                "service's daily export (events_YYYYMMDD.json); default: none"),
+              "DIR");
     std::string mergeOut;
     std::vector<std::string> mergeShards;
     bool mergeForce = false;
@@ -113,6 +117,11 @@ int Main(int argc, char** argv) {
     Described(merge->add_option("out", mergeOut, "the merged results file; required")->required(), "OUT.db");
     Described(merge->add_option("shards", mergeShards, "the shard files, every shard of the study once; required"), "SHARD.db");
     merge->add_flag("--force", mergeForce, "replace the merged file when it exists; default: refuse it");
+    std::string mergeExport;
+    Described(merge->add_option("--export-analytics", mergeExport,
+                                "write the analytics export of the merged devices to this folder (shards played with "
+                                "--export-analytics); default: none"),
+              "DIR");
     std::string summaryPath;
     auto* summary = app.add_subcommand("summary", "print the summary of a results file");
     summary->set_help_flag("-h,--help", "print this help and exit");
@@ -182,7 +191,7 @@ int Main(int argc, char** argv) {
         study.progress = isatty(fileno(stderr)) != 0;
         return gamesim::batch::RunBatch(study, stdout, stderr);
     }
-    if (*merge) return gamesim::batch::RunMerge(mergeOut, mergeShards, mergeForce, stdout, stderr);
+    if (*merge) return gamesim::batch::RunMerge(mergeOut, mergeShards, mergeForce, stdout, stderr, mergeExport);
     if (*summary) return gamesim::batch::RunSummary(summaryPath, summaryJson, stdout, stderr, summaryBy);
     if (*replay) return gamesim::RunReplay(replayOptions, stdout, stderr);
     options.colour = isatty(fileno(stdout)) != 0;

@@ -144,8 +144,9 @@ TEST_F(BatchTest, EachVariantsSummaryNamesTheRemoteValuesItWasServed) {
 }
 
 TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {
+    constexpr int kDevices = 12;
     std::string text = kSmallStudy;
-    text.replace(text.find("\"devices\": 6"), 12, "\"devices\": 12");
+    text.replace(text.find("\"devices\": 6"), 12, "\"devices\": " + std::to_string(kDevices));
     const std::string study = Write("small.json", text);
     const std::string out = Path("killed.db");
 
@@ -160,13 +161,13 @@ TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {
         std::FILE* null = std::fopen("/dev/null", "w");
         ::_exit(RunBatch(options, null, null));
     }
-    // Killed once a device is in (a sanitizer build on a busy machine may take long).
+    // Killed once a device is in (a sanitizer build on a busy machine may take long). The poll does
+    // not wait for the writer: a reader that waits out one commit may find the batch done.
     size_t committed = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
     while (committed < 1 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::string error;
-        if (auto file = results::ResultsFile::Open(out, error)) committed = file->CommittedDevices().size();
+        committed = static_cast<size_t>(std::max(0, CommittedNow(out)));
     }
     ::kill(child, SIGKILL);
     int status = 0;
@@ -179,7 +180,7 @@ TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {
         committed = file->CommittedDevices().size();
     }
     ASSERT_GE(committed, 1u);
-    ASSERT_LT(committed, 12u);
+    ASSERT_LT(committed, static_cast<size_t>(kDevices));
 
     BatchOptions resume;
     resume.studyPath = study;
@@ -187,7 +188,7 @@ TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {
     resume.jobs = 3;
     resume.resume = true;
     ASSERT_EQ(Batch(resume), 0) << stderrText;
-    EXPECT_NE(stderrText.find(std::to_string(12 - committed) + " devices to play (" + std::to_string(committed) + " already in"),
+    EXPECT_NE(stderrText.find(std::to_string(kDevices - committed) + " devices to play (" + std::to_string(committed) + " already in"),
               std::string::npos)
         << stderrText;
     const std::string resumedSummary = stdoutText;
