@@ -122,10 +122,14 @@ int Main(int argc, char** argv) {
                                 "write the analytics export of the merged devices to this folder (shards played with "
                                 "--export-analytics); default: none"),
               "DIR");
-    std::string summaryPath;
-    auto* summary = app.add_subcommand("summary", "print the summary of a results file");
+    std::vector<std::string> summaryPaths;
+    auto* summary = app.add_subcommand("summary", "print the summary of a results file, or of several files of one panel side by side");
     summary->set_help_flag("-h,--help", "print this help and exit");
-    Described(summary->add_option("results", summaryPath, "results file (from batch or merge); required")->required(), "RESULTS.db");
+    Described(summary->add_option("results", summaryPaths,
+                                  "results file(s) (from batch or merge); a variant of a later file is paired against the "
+                                  "first file's first; required")
+                  ->required(),
+              "RESULTS.db");
     bool summaryJson = false;
     summary->add_flag("--json", summaryJson, "print the summary as JSON; default: as text");
     std::string summaryBy;
@@ -192,7 +196,7 @@ int Main(int argc, char** argv) {
         return gamesim::batch::RunBatch(study, stdout, stderr);
     }
     if (*merge) return gamesim::batch::RunMerge(mergeOut, mergeShards, mergeForce, stdout, stderr, mergeExport);
-    if (*summary) return gamesim::batch::RunSummary(summaryPath, summaryJson, stdout, stderr, summaryBy);
+    if (*summary) return gamesim::batch::RunSummary(summaryPaths, summaryJson, stdout, stderr, summaryBy);
     if (*replay) return gamesim::RunReplay(replayOptions, stdout, stderr);
     options.colour = isatty(fileno(stdout)) != 0;
     return gamesim::RunSession(options, stdout, stderr);

@@ -341,6 +341,27 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
     return 0;
 }
 
+int RunSummary(const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* err, const std::string& by) {
+    if (paths.size() == 1) return RunSummary(paths.front(), json, out, err, by);
+    if (!by.empty()) return Refuse(err, "summary: --by takes one results file");
+    std::string error;
+    std::vector<std::unique_ptr<results::ResultsFile>> files;
+    std::vector<const results::ResultsFile*> pointers;
+    for (const std::string& path : paths) {
+        files.push_back(results::ResultsFile::Open(path, error));
+        if (!files.back()) return Refuse(err, error);
+        pointers.push_back(files.back().get());
+    }
+    const auto model = results::SummariseStudies(pointers, error);
+    if (!model) return Refuse(err, error);
+    if (json) {
+        std::fputs((results::StudySummaryJson(*model).dump(2) + "\n").c_str(), out);
+        return 0;
+    }
+    PrintSummary(*model, out);
+    return 0;
+}
+
 int RunSummary(const std::string& path, bool json, std::FILE* out, std::FILE* err, const std::string& by) {
     std::string error;
     auto file = results::ResultsFile::Open(path, error);

@@ -36,5 +36,8 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
 // `json`: the summary as JSON instead of text; `by`: the paired differences per segment of
 // that population field instead of the whole summary.
 int RunSummary(const std::string& path, bool json, std::FILE* out, std::FILE* err, const std::string& by = "");
+// Several files of one panel: their variants side by side, each paired against the first file's
+// first variant (`by` takes one file only).
+int RunSummary(const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* err, const std::string& by = "");
 
 }  // namespace gamesim::batch

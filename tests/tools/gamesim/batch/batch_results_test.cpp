@@ -143,6 +143,50 @@ TEST_F(BatchTest, EachVariantsSummaryNamesTheRemoteValuesItWasServed) {
     }
 }
 
+// A variant played in a study of its own, paired against a control played once in another,
+// gives the paired summary of one study of both: each device meets the same draws either way.
+TEST_F(BatchTest, AVariantOfAnotherFileIsPairedAgainstTheFirstFilesControlAsInOneStudy) {
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string both = kAgentStudy;
+    const std::string setting = replaced(both, R"({"name": "control"}, )", "");
+    ASSERT_EQ(Batch(Write("both.json", both), Path("both.db")), 0) << stderrText;
+    ASSERT_EQ(Batch(Write("control.json", replaced(both, R"(, {"name": "interval_60", "remote_config": {"interstitialAd_Interval": 60}})", "")),
+                    Path("control.db")),
+              0)
+        << stderrText;
+    ASSERT_EQ(Batch(Write("setting.json", replaced(setting, R"("agents")", R"("a trial")")), Path("setting.db")), 0) << stderrText;
+    ASSERT_EQ(Capture([&](std::FILE* o, std::FILE* e) { return RunSummary(Path("both.db"), true, o, e); }), 0);
+    const auto whole = nlohmann::json::parse(stdoutText);
+    ASSERT_EQ(Capture([&](std::FILE* o, std::FILE* e) { return RunSummary(std::vector<std::string>{Path("control.db"), Path("setting.db")}, true, o, e); }), 0)
+        << stderrText;
+    const auto apart = nlohmann::json::parse(stdoutText);
+    EXPECT_EQ(apart["variants"], whole["variants"]);
+    EXPECT_EQ(apart["paired"], whole["paired"]);
+    ASSERT_EQ(apart["paired"].size(), 1u);
+    EXPECT_NE(apart["paired"][0]["metrics"]["forced_ads_per_play_hour"]["mean"], 0.0);
+
+    // Files that are not one panel, or name a variant twice, are refused with the file named.
+    ASSERT_EQ(Batch(Write("other.json", replaced(setting, R"("seed": 9)", R"("seed": 10)")), Path("other.db")), 0);
+    ASSERT_EQ(Batch(Write("shard.json", setting), Path("shard.db"), 1, "0/2"), 0);
+    const struct {
+        std::vector<std::string> files;
+        std::string error;
+    } refused[] = {
+        {{Path("control.db"), Path("other.db")}, Path("other.db") + ": it plays another panel than " + Path("control.db")},
+        {{Path("both.db"), Path("setting.db")}, Path("setting.db") + ": variant \"interval_60\" is in an earlier file too"},
+        {{Path("control.db"), Path("shard.db")}, Path("shard.db") + ": it holds shard 0/2 only"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(Capture([&](std::FILE* o, std::FILE* e) { return RunSummary(c.files, true, o, e); }), 2);
+        EXPECT_NE(stderrText.find(c.error), std::string::npos) << stderrText;
+        EXPECT_EQ(stdoutText, "");
+    }
+}
+
 TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {
     constexpr int kDevices = 12;
     std::string text = kSmallStudy;
