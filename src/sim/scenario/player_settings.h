@@ -1,7 +1,7 @@
 #pragma once
 // Who plays a session: the scenario's own timed actions (the script), or a model of a player
 // (the agent) that taps what the game shows, leaves when its quit hazard says so and comes
-// back, or not, between app starts. Every number here is a prior (README, "Player model", has
+// back, or not, between app starts. Every number here is a prior (docs/player-model.md has
 // each one's source), uncalibrated until the game's own data replace it; this is the one place
 // the defaults are written, and a study may draw each field by its path. Chosen together, and
 // measured over a study's device loop (scenarios/studies/player_defaults.json): with today's

@@ -1,4 +1,4 @@
-// The simulated banner network's faults: each does what the README says of it, once where it
+// The simulated banner network's faults: each does what docs/scenario.md says of it, once where it
 // says once; and their draws come from a stream of their own, so that a fault never moves
 // what the policy draws (fills, latencies, revenues, collapses, refresh rounds).
 #include <gtest/gtest.h>

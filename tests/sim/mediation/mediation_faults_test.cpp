@@ -1,4 +1,4 @@
-// The simulated mediation SDK's faults: each does what the README says of it, once where it
+// The simulated mediation SDK's faults: each does what docs/scenario.md says of it, once where it
 // says once; and their draws come from a stream of their own, so that a fault never moves
 // what the policy draws (fills, networks, revenues, how long an ad stays open).
 #include <gtest/gtest.h>

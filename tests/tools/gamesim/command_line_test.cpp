@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -151,6 +152,7 @@ TEST_F(CommandLineTest, UsageErrorsAreOneLineExitWithCodeTwoAndRunNothing) {
         {"run --seed 1.5", 2, "--seed: expected a whole number"},
         {"run --seed", 2, "--seed"},
         {"run --colour", 2, "--colour"},
+        {"run --java x", 2, "--java: expected stand-in or jvm, got \"x\""},
         {"walk", 2, "subcommand"},
         {"", 2, "subcommand"},
     };
@@ -170,6 +172,63 @@ TEST_F(CommandLineTest, UsageErrorsAreOneLineExitWithCodeTwoAndRunNothing) {
     const int status = std::system(version.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(Read((dir / "out").string()).rfind("gamesim ", 0), 0u) << Read((dir / "out").string());
+}
+
+// The help of the program and of each command lists every option with what it takes and what
+// it is when not given, in words; none shows the parser's own names for types and choices.
+TEST_F(CommandLineTest, EveryOptionsHelpSaysItsRangeAndDefaultInWords) {
+    auto help = [&](const std::string& command, int& code) {
+        const std::string line = std::string(GAMESIM_BINARY) + " " + command + " --help >" + (dir / "out").string() + " 2>&1";
+        const int status = std::system(line.c_str());
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return Read((dir / "out").string());
+    };
+    // The commands, as the program's own help lists them, so that a new one is held to this too.
+    int code = -1;
+    const std::string top = help("", code);
+    EXPECT_EQ(code, 0);
+    std::vector<std::string> commands = {""};
+    {
+        std::istringstream lines(top);
+        bool inList = false;
+        for (std::string text; std::getline(lines, text);) {
+            if (text == "Subcommands:") inList = true;
+            else if (text.empty()) inList = false;
+            else if (inList) commands.push_back(text.substr(2, text.find(' ', 2) - 2));
+        }
+    }
+    EXPECT_GE(commands.size(), 7u) << top;
+    for (const std::string& command : commands) {
+        SCOPED_TRACE("gamesim " + command + " --help");
+        const std::string text = help(command, code);
+        EXPECT_EQ(code, 0) << text;
+        // The tuner's driver prints its own help.
+        if (text.find("Usage: gamesim " + command) == std::string::npos) continue;
+        // An entry whose name is long has its description on the next line, indented.
+        std::vector<std::string> entryLines;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(std::string(20, ' '), 0) == 0 && !entryLines.empty()) entryLines.back() += line;
+            else entryLines.push_back(line);
+        }
+        bool inList = false;
+        int entries = 0;
+        for (const std::string& entry : entryLines) {
+            if (entry == "Options:" || entry == "Positionals:") {
+                inList = true;
+                continue;
+            }
+            if (entry.empty()) inList = false;
+            if (!inList || entry.rfind("  -h,--help", 0) == 0 || entry.rfind("  --version", 0) == 0) continue;
+            ++entries;
+            const bool told = entry.find("default: ") != std::string::npos || entry.find("; required") != std::string::npos;
+            EXPECT_TRUE(told) << "no default or requirement said: " << entry;
+            for (const char* internal : {"{", "->", "TEXT", "UINT", "INT", "FLOAT", "ENUM", "=", ":N"}) {
+                EXPECT_EQ(entry.find(internal), std::string::npos) << internal << " in: " << entry;
+            }
+        }
+        EXPECT_EQ(entries > 0, !command.empty()) << text;
+    }
 }
 
 TEST_F(CommandLineTest, ADamagedStoreIsRefusedUntouchedAndFreshStartsItOver) {

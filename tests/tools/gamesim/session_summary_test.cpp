@@ -28,7 +28,7 @@ using Table = std::map<std::pair<std::string, std::string>, Counts>;  // (format
 
 std::string Arg(const Json& args, size_t i) { return args.size() > i && args[i].is_string() ? args[i].get<std::string>() : ""; }
 
-// The numbers of each row, counted straight off the trace as its README section defines them.
+// The numbers of each row, counted straight off the trace as docs/session.md defines them.
 Table CountFromTrace(const sim::Trace& trace) {
     Table table;
     auto row = [&](const std::string& format, const std::string& placement) -> Counts& {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <set>
 
 #include <fmt/format.h>
@@ -165,6 +166,96 @@ void CheckSessionLength(const Distribution& d, const std::string& field) {
     if (below || (d.max && *d.max < 0)) throw Fault{field, "can draw a length below 0 seconds: give \"min\" (0 or more)"};
 }
 
+// A value a distribution can reach at one of its ends, and how to say it.
+struct Reached {
+    Json value;
+    std::string said;  // "1.2", "numbers of any size"
+    std::string hint;  // what to give to keep within a range
+};
+
+// The values a distribution can reach at its ends, as it is written (held within its min and
+// max) and as the draws are made: a field must take each of them, or some device would one day
+// draw what it does not take. A normal draw is at most 8.57 standard deviations from its mean
+// and an exponential one at most 36.7 means (the furthest the draws' 53-bit uniforms reach);
+// an end a distribution only comes near (a beta's 0 and 1) is tried with the nearest value
+// inside.
+std::vector<Reached> Reach(const Distribution& d) {
+    using Kind = Distribution::Kind;
+    const double kTiny = std::numeric_limits<double>::denorm_min();
+    const double kBelowOne = std::nextafter(1.0, 0.0);
+    const double farthestNormal = std::sqrt(-2.0 * std::log(0x1.0p-53));
+    const double farthestExponential = -std::log(0x1.0p-53);
+    double low = 0.0, high = 0.0;
+    switch (d.kind) {
+        case Kind::Constant: return {};  // checked as it is, with the device's draws
+        case Kind::Choice: {
+            std::vector<Reached> values;
+            for (const Json& v : d.values) values.push_back({v, v.dump(), "leave it out of the choice"});
+            return values;
+        }
+        case Kind::Uniform: low = d.a, high = d.b; break;
+        case Kind::Normal: low = d.a - farthestNormal * d.b, high = d.a + farthestNormal * d.b; break;
+        case Kind::Lognormal: low = d.a * std::exp(-farthestNormal * d.b), high = d.a * std::exp(farthestNormal * d.b); break;
+        case Kind::Exponential: low = 0.0, high = farthestExponential * d.a; break;
+        case Kind::Beta: low = kTiny, high = kBelowOne; break;
+    }
+    if (d.min) low = std::max(low, *d.min), high = std::max(high, *d.min);
+    if (d.max) low = std::min(low, *d.max), high = std::min(high, *d.max);
+    auto said = [&](double x, bool lowEnd) -> Reached {
+        const std::string hint = lowEnd ? "give \"min\" or a narrower distribution" : "give \"max\" or a narrower distribution";
+        if (x == kTiny) return {x, "numbers as near 0 as any", hint};
+        if (x == kBelowOne) return {x, "numbers as near 1 as any", hint};
+        return {x, fmt::format("{:.6g}", x), hint};
+    };
+    if (low == high) return {said(low, true)};
+    return {said(low, true), said(high, false)};
+}
+
+// How a distribution is written, for an error: "uniform [0.6, 1.2]".
+std::string DistributionText(const Distribution& d) {
+    using Kind = Distribution::Kind;
+    std::string text;
+    switch (d.kind) {
+        case Kind::Constant: return d.constant.dump();
+        case Kind::Choice: {
+            text = "choice of";
+            for (const Json& v : d.values) text += " " + v.dump();
+            return text;
+        }
+        case Kind::Uniform: text = fmt::format("uniform [{}, {}]", d.a, d.b); break;
+        case Kind::Normal: text = fmt::format("normal (mean {}, sd {})", d.a, d.b); break;
+        case Kind::Lognormal: text = fmt::format("lognormal (median {}, sigma {})", d.a, d.b); break;
+        case Kind::Exponential: text = fmt::format("exponential (mean {})", d.a); break;
+        case Kind::Beta: text = fmt::format("beta ({}, {})", d.a, d.b); break;
+    }
+    if (d.min) text += fmt::format(", min {}", *d.min);
+    if (d.max) text += fmt::format(", max {}", *d.max);
+    return text;
+}
+
+// A field drawn per device must take every value its distribution can reach, not only those the
+// study's devices happen to draw: a study of more devices, or another seed, would draw the rest.
+void CheckReach(const sim::Scenario& base, const PopulationField& field) {
+    for (const Reached& value : Reach(field.distribution)) {
+        Json fields = Json::object();
+        Json* at = &fields;
+        for (size_t start = 0;;) {
+            const size_t dot = field.path.find('.', start);
+            at = &(*at)[field.path.substr(start, dot - start)];
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+        *at = value.value;
+        const std::string marker = "(reach)";
+        const sim::ScenarioLoad load = sim::ApplyScenarioFields(base, fields, marker);
+        if (load) continue;
+        std::string why = load.error.rfind(marker + ": ", 0) == 0 ? load.error.substr(marker.size() + 2) : load.error;
+        if (const size_t got = why.rfind(", got "); got != std::string::npos) why.erase(got);
+        throw Fault{"population." + field.path, fmt::format("{} can draw {}, outside the field's range ({}): {}",
+                                                            DistributionText(field.distribution), value.said, why, value.hint)};
+    }
+}
+
 // A metric the summary gives, by its name there.
 std::string SummaryMetric(const std::string& name, const std::string& field) {
     const std::vector<std::string>& names = results::MetricNames();
@@ -287,7 +378,9 @@ void ReadPopulation(const Json& p, const std::string& prefix, Study& s, Segment*
             (key == "duration" ? s.duration : segment ? segment->hoursBetweenSessions : s.hoursBetweenSessions) = std::move(d);
             continue;
         }
-        AddDeviceField(segment ? segment->deviceFields : s.deviceFields, key, prefix, std::move(d));
+        auto& fields = segment ? segment->deviceFields : s.deviceFields;
+        AddDeviceField(fields, key, prefix, std::move(d));
+        CheckReach(s.base, fields.back());
     }
     if (segment) return;
     // A segment's fields come on top of the population's own: none may be one of them.

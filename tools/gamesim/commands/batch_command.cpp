@@ -34,10 +34,27 @@ std::string FileStem(const std::string& name) {
     return stem.empty() ? "study" : stem;
 }
 
-std::string DefaultOutPath(const BatchOptions& options, const Study& study, const Shard& shard) {
+// In the current directory, as every other file a command writes: a shipped study lies inside
+// the checkout, and its results do not belong there.
+std::string DefaultOutPath(const Study& study, const Shard& shard) {
     std::string file = FileStem(study.name);
     if (shard.count > 1) file += fmt::format(".shard-{}-of-{}", shard.index, shard.count);
-    return (fs::path(options.studyPath).parent_path() / (file + ".db")).string();
+    return file + ".db";
+}
+
+// What each device plays, in words: "3 variants, up to 3 app starts each".
+std::string WhatEachPlays(const Study& study) {
+    const size_t variants = study.variants.size();
+    std::string each;
+    if (study.horizonDays && study.sessionsPerDevice) {
+        each = fmt::format("up to {} app start{} each within {} days", *study.sessionsPerDevice, *study.sessionsPerDevice == 1 ? "" : "s",
+                           *study.horizonDays);
+    } else if (study.horizonDays) {
+        each = fmt::format("app starts for up to {} days each, until the player leaves for good", *study.horizonDays);
+    } else {
+        each = fmt::format("up to {} app start{} each", *study.sessionsPerDevice, *study.sessionsPerDevice == 1 ? "" : "s");
+    }
+    return fmt::format("{} variant{}, {}", variants, variants == 1 ? "" : "s", each);
 }
 
 results::StudyInfo InfoOf(const Study& study, const Shard& shard) {
@@ -158,7 +175,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     if (options.resume && options.force) {
         return Refuse(err, "--resume and --force: give one of them (--resume goes on from the results file, --force starts it over)");
     }
-    const std::string outPath = options.outPath.empty() ? DefaultOutPath(options, study, shard) : options.outPath;
+    const std::string outPath = options.outPath.empty() ? DefaultOutPath(study, shard) : options.outPath;
     if (auto error = UnwritableOutput({{"--out", outPath}, {"--html", options.htmlPath}, {"--summary-json", options.summaryJsonPath}}))
         return Refuse(err, *error);
     if (std::string error; !report::PicturesCanBeMade(options.htmlPath, error)) return Refuse(err, error);
@@ -187,11 +204,10 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     }
     const int jobs = options.jobs.value_or(AvailableCores());
     if (!options.quiet) {
-        const std::string each =
-            study.horizonDays ? fmt::format("app starts over {} days each, until the player churns", *study.horizonDays)
-                              : fmt::format("{} sessions each", static_cast<long>(*study.sessionsPerDevice) * static_cast<long>(study.variants.size()));
-        std::fprintf(err, "gamesim: %zu devices to play (%zu already in %s), %s, on %d worker process(es)\n", devices.size(),
-                     committed.size(), outPath.c_str(), each.c_str(), std::min<int>(jobs, std::max<int>(1, static_cast<int>(devices.size()))));
+        const int workers = std::min<int>(jobs, std::max<int>(1, static_cast<int>(devices.size())));
+        std::fprintf(err, "gamesim: %zu device%s to play (%zu already in %s), %s, on %d worker process%s\n", devices.size(),
+                     devices.size() == 1 ? "" : "s", committed.size(), outPath.c_str(), WhatEachPlays(study).c_str(), workers,
+                     workers == 1 ? "" : "es");
     }
     ProgressLine progress(options.progress && !options.quiet ? err : nullptr, static_cast<long>(devices.size()));
     std::string commitError;

@@ -16,7 +16,7 @@ inline constexpr int kMostJobs = 1024;
 
 struct BatchOptions {
     std::string studyPath;
-    std::string outPath;  // empty: the study's name with ".db", beside the study
+    std::string outPath;  // empty: the study's name with ".db", in the current directory
     std::optional<int> jobs;  // 1 to kMostJobs; none: the cores this process may use
     std::string shard;        // "", "I/N" or "auto"
     bool resume = false;

@@ -28,7 +28,7 @@ CLI::Validator SeedCheck() {
             }
             return {};
         },
-        "N");
+        "");
 }
 
 CLI::Validator DurationCheck() {
@@ -44,7 +44,7 @@ CLI::Validator DurationCheck() {
             }
             return {};
         },
-        "SECONDS");
+        "");
 }
 
 CLI::Validator WholeNumberCheck(int low, int high) {
@@ -57,7 +57,23 @@ CLI::Validator WholeNumberCheck(int low, int high) {
             }
             return {};
         },
-        "N");
+        "");
+}
+
+CLI::Validator NameCheck(const std::vector<std::pair<std::string, std::string>>& names) {
+    return CLI::Validator(
+        [names](std::string& text) -> std::string {
+            std::string known;
+            for (const auto& [name, value] : names) {
+                if (text == name) {
+                    text = value;
+                    return {};
+                }
+                known += (known.empty() ? "" : " or ") + name;
+            }
+            return "expected " + known + ", got \"" + Typed(text) + "\"";
+        },
+        "");
 }
 
 }  // namespace gamesim

@@ -2,6 +2,10 @@
 // Checks of the values given on gamesim's command line: the same ranges as a scenario file, and
 // messages that quote what was typed rather than a number as CLI11 would print it.
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <CLI/CLI.hpp>
 
 namespace gamesim {
@@ -12,5 +16,7 @@ CLI::Validator SeedCheck();
 CLI::Validator DurationCheck();
 // A whole number from `low` to `high` (--jobs).
 CLI::Validator WholeNumberCheck(int low, int high);
+// One of `names` (name, the text the option reads it as): "--java: expected stand-in or jvm, got \"x\"".
+CLI::Validator NameCheck(const std::vector<std::pair<std::string, std::string>>& names);
 
 }  // namespace gamesim

@@ -43,14 +43,21 @@ int ReportSession(const ReportOptions& options, std::FILE* out, std::FILE* err) 
     if (!trace) return Refuse(err, trace.error);
     const std::string name = std::filesystem::path(options.path).stem().string();
     const auto replay = ReplaySession(trace.records, name);
-    if (!replay->complete) {
-        std::fprintf(err, "gamesim: %s: no end-of-session record (cut short, or an older trace): the summary may be incomplete\n",
-                     options.path.c_str());
-    }
     if (!options.quiet) replay->report->PrintTimeline(out, false);
     replay->report->PrintSummary(out, false);
     std::string error;
     if (!WriteSessionPictures(trace.records, name, options.htmlPath, options.perfettoPath, error)) return Refuse(err, error);
+    if (!replay->complete) {
+        // Cut short (a run killed, a disk full) or written by an older gamesim: what is there is
+        // reported, but the session cannot be called sound.
+        std::string names;
+        for (const std::string& check : replay->unjudged) names += (names.empty() ? "" : ", ") + check;
+        const double end = trace.records.empty() ? 0.0 : trace.records.back().rt;
+        std::fprintf(err, "gamesim: %s: the trace is incomplete: it ends at %.3f real s, before its end-of-session record; "
+                          "not judged: %s\n",
+                     options.path.c_str(), end, names.c_str());
+        return 1;
+    }
     return 0;
 }
 

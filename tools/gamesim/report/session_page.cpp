@@ -110,9 +110,17 @@ std::string Summary(SessionReport& report) {
     return html;
 }
 
-std::string Checks(const std::vector<TimedBreach>& breaches, const SessionLanes& lanes) {
+std::string Checks(const std::vector<TimedBreach>& breaches, const std::vector<std::string>& unjudged, const SessionLanes& lanes) {
     std::string html = "<h2>Session checks</h2>\n";
-    if (breaches.empty()) return html + "<p id=\"checks\" class=\"passed\" data-breaches=\"0\">checks: all passed</p>\n";
+    if (!unjudged.empty()) {
+        std::string names;
+        for (const std::string& check : unjudged) names += (names.empty() ? "" : ", ") + check;
+        html += "<p class=\"failed\">the trace is incomplete; not judged: " + Escape(names) + "</p>\n";
+    }
+    if (breaches.empty()) {
+        return html + "<p id=\"checks\" class=\"passed\" data-breaches=\"0\">checks: " +
+               (unjudged.empty() ? "all passed" : "the others passed") + "</p>\n";
+    }
     html += fmt::format("<p id=\"checks\" class=\"failed\" data-breaches=\"{}\">checks: {} breach(es)</p>\n<ul class=\"breaches\">\n",
                         breaches.size(), breaches.size());
     for (const TimedBreach& b : breaches) {
@@ -137,19 +145,26 @@ std::string SessionPage(const std::vector<sim::TraceRecord>& records, const std:
     page.title = fmt::format("{}: session {}", replay->scenario.name, report.SessionCount());
     page.body = fmt::format("<h1>{}</h1>\n<p class=\"sub\">seed {}; {:.1f} real s, {:.1f} game s; ", Escape(page.title),
                             replay->scenario.seed, lanes.end, gameEnd);
-    page.body += replay->breaches.empty() ? "<span class=\"passed\">checks: all passed</span>"
-                                          : fmt::format("<span class=\"failed\">checks: {} breach(es)</span>", replay->breaches.size());
+    if (!replay->complete) {
+        page.body += "<span class=\"failed\">checks: the trace is incomplete</span>";
+    } else {
+        page.body += replay->breaches.empty() ? "<span class=\"passed\">checks: all passed</span>"
+                                              : fmt::format("<span class=\"failed\">checks: {} breach(es)</span>", replay->breaches.size());
+    }
     page.body += "</p>\n";
     if (!replay->complete) {
+        std::string names;
+        for (const std::string& check : replay->unjudged) names += (names.empty() ? "" : ", ") + check;
         page.body += "<p class=\"failed\">The trace has no end-of-session record: it was cut short or written by an "
-                     "older gamesim, so the session number and the checks made at the end may be missing.</p>\n";
+                     "older gamesim, so the session number may be missing and these checks were not judged: " +
+                     Escape(names) + ".</p>\n";
     }
     page.body += "<p class=\"hint\">The whole session fits the box at first; wheel or pinch to zoom, drag to pan the time axis; "
                  "hover a mark for its trace records.</p>\n";
     page.body += "<div id=\"lane-box\"><div id=\"timeline\" data-status=\"pending\"></div></div>\n"
                  "<div class=\"legend\" id=\"lane-legend\"></div>\n";
     page.body += Summary(report);
-    page.body += Checks(replay->breaches, lanes);
+    page.body += Checks(replay->breaches, replay->unjudged, lanes);
     page.dataName = "SESSION";
     page.data = LaneData(lanes, replay->breaches, records);
     page.script = kSessionPageJs;

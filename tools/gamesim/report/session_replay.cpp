@@ -50,13 +50,14 @@ std::unique_ptr<SessionReplay> ReplaySession(const std::vector<sim::TraceRecord>
         note(report.Checks().Breaches(), r.rt, SessionLanes::LaneOf(r), i);
     }
     if (!replay->complete) {
-        // A trace cut short: end the session where the trace ends, so the checks made at the
-        // end still run.
+        // A trace cut short: end the session where the trace ends, for the summary's numbers; the
+        // checks that need the real end are left unjudged.
         sim::TraceRecord ending;
         ending.kind = "session";
         if (!records.empty()) ending.rt = records.back().rt, ending.t = records.back().t, ending.frame = records.back().frame;
         ending.fields = {{"event", "end"}};
         report.Replay(ending);
+        replay->unjudged = report.LeaveEndChecksUnjudged();
     }
     // The rest are made only at the end of the session.
     note(report.Breaches(), end, "checks", std::nullopt);

@@ -26,6 +26,7 @@ struct SessionReplay {
     std::unique_ptr<SessionReport> report;
     std::vector<TimedBreach> breaches;
     bool complete = false;  // the trace ends with its end-of-session record
+    std::vector<std::string> unjudged;  // the checks a trace cut short cannot judge
 
     SessionReplay(const SessionReplay&) = delete;
     SessionReplay& operator=(const SessionReplay&) = delete;

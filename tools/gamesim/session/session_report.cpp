@@ -471,6 +471,18 @@ void SessionReport::End(double t, double rt, bool quitted, const std::string& en
     }
 }
 
+std::vector<std::string> SessionReport::LeaveEndChecksUnjudged() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    for (const Check check : {kClosedOnce, kNoErrors, kActionsRan, kKnownTaps, kAdDecisions}) {
+        CheckResult& result = summary_.checks[check];
+        result.judged = false;
+        result.failures.clear();
+        names.push_back(result.name);
+    }
+    return names;
+}
+
 nlohmann::ordered_json SessionReport::EndRecordFields() const {
     std::lock_guard lock(mutex_);
     nlohmann::ordered_json unknownTaps = nlohmann::ordered_json::array();

@@ -78,6 +78,10 @@ public:
     // The checks on what the game decided and what the SDKs really did; their breaches join
     // Breaches() at Finish.
     SessionChecks& Checks() { return checks_; }
+    // A replayed trace that ends before the session did: the checks whose verdict needs the end
+    // (the ad on screen then, the actions and taps the run could not place, whether errors were
+    // expected, what the SDKs still owed) are left unjudged, their breaches dropped. Their names.
+    std::vector<std::string> LeaveEndChecksUnjudged();
 
     // Starts with a line that names the columns.
     void PrintTimeline(std::FILE* out, bool colour) const;

@@ -107,7 +107,10 @@ Json SessionSummary::ToJson() const {
     for (const auto& [name, count] : analyticsEvents) events[name] = count;
     json["analytics_events"] = events;
     Json checkList = Json::array();
-    for (const auto& c : checks) checkList.push_back({{"name", c.name}, {"passed", c.Passed()}, {"detail", c.Detail()}});
+    for (const auto& c : checks) {
+        checkList.push_back({{"name", c.name}, {"passed", c.Passed()}, {"detail", c.Detail()}});
+        if (!c.judged) checkList.back()["judged"] = false;
+    }
     json["checks"] = checkList;
     Json notRun = Json::array();
     for (const auto& a : actionsNotRun) {
@@ -177,7 +180,22 @@ void SessionSummary::Print(std::FILE* out, bool colour) const {
     }
 
     const std::vector<std::string> breaches = Breaches();
-    if (breaches.empty()) {
+    std::string unjudged;
+    size_t judged = 0;
+    for (const auto& c : checks) {
+        if (c.judged) ++judged;
+        else unjudged += (unjudged.empty() ? "" : ", ") + c.name;
+    }
+    if (!unjudged.empty()) {
+        // A trace cut short: say what could not be judged rather than count it as passed.
+        const std::string verdict = breaches.empty() ? fmt::format("all {} passed", judged) : fmt::format("{} breach(es)", breaches.size());
+        std::fprintf(out, "\n%schecks: the trace is incomplete (it ends before the session's end); %zu of %zu judged, %s%s\n",
+                     colour ? "\x1b[31m" : "", judged, checks.size(), verdict.c_str(), off);
+        std::fprintf(out, "  not judged: %s\n", unjudged.c_str());
+        for (const auto& c : checks) {
+            for (const auto& f : c.failures) std::fprintf(out, "  - %s: %s\n", c.name.c_str(), sim::ValidUtf8(f).c_str());
+        }
+    } else if (breaches.empty()) {
         std::fprintf(out, "\nchecks: all %zu passed\n", checks.size());
     } else {
         std::fprintf(out, "\n%schecks: %zu breach(es)%s\n", colour ? "\x1b[31m" : "", breaches.size(), off);

@@ -47,8 +47,11 @@ struct ActionNotRun {
 struct CheckResult {
     std::string name;
     std::vector<std::string> failures;  // one line per breach; none when it passed
+    // False when what the check needs was not there to judge (a trace cut short before the
+    // session's end): neither passed nor failed.
+    bool judged = true;
 
-    bool Passed() const { return failures.empty(); }
+    bool Passed() const { return judged && failures.empty(); }
     std::string Detail() const;  // the failures joined by "; "
 };
 

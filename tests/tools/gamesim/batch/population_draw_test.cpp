@@ -25,7 +25,8 @@ TEST(PopulationDraw, EachDistributionDrawsWithItsMeanAndWithinItsBounds) {
         double mean, tolerance, low, high;
     } cases[] = {
         {R"({"uniform": [2, 4]})", 3.0, 0.03, 2.0, 4.0},
-        {R"({"normal": {"mean": 10, "sd": 2}})", 10.0, 0.05, -1e9, 1e9},
+        // The field takes no number below 0, and a normal draw may come 8.57 sd from its mean.
+        {R"({"normal": {"mean": 10, "sd": 2}, "min": 0})", 10.0, 0.05, 0.0, 10.0 + 8.58 * 2},
         {R"({"normal": {"mean": 10, "sd": 2}, "min": 9, "max": 11})", 10.0, 0.03, 9.0, 11.0},
         {R"({"lognormal": {"median": 300, "sigma": 0.5}})", 300.0 * std::exp(0.125), 4.0, 0.0, 1e9},
         {R"({"exponential": {"mean": 20}})", 20.0, 0.5, 0.0, 1e9},

@@ -26,6 +26,9 @@ TEST_F(BatchTest, EveryUsageErrorOfTheStudyCommandsIsOneLineAndExitCodeTwo) {
         {{"merge"}, "out is required"},
         {{"summary"}, "results is required"},
         {{"report"}, "file is required"},
+        {{"replay", out, "--device", "-1", "--variant", "a"}, "--device: expected a whole number from 0 to 2147483647, got \"-1\""},
+        {{"replay", out, "--device", "0", "--variant", "a", "--session", "0"},
+         "--session: expected a whole number from 1 to 2147483647, got \"0\""},
     };
     for (const auto& c : cases) {
         std::string command;

@@ -36,9 +36,27 @@ TEST_F(BatchTest, ABadStudyFileExitsWithTwoNamingTheFileAndFieldAndWritesNothing
          "population.duration: can draw a length below 0 seconds: give \"min\" (0 or more)"},
         {R"({"name": "s", "devices": 2, "population": {"duration": {"choice": {"values": [60, -1]}}}, "variants": [{"name": "a"}]})",
          "population.duration: can draw a length below 0 seconds"},
-        // A draw that is no valid scenario value names the device it was drawn for.
+        // A distribution that reaches outside its field's range is refused as written, whatever the devices drew.
         {R"({"name": "s", "devices": 9, "population": {"banner.fill": {"uniform": [1.5, 2]}}, "variants": [{"name": "a"}]})",
-         "population (device 0): banner.fill: expected a number from 0 to 1, got "},
+         "population.banner.fill: uniform [1.5, 2] can draw 1.5, outside the field's range (banner.fill: expected a number from 0 "
+         "to 1): give \"min\" or a narrower distribution"},
+        {R"({"name": "s", "devices": 1, "population": {"mediation.interstitial.fill": {"uniform": [0.6, 1.2]}}, "variants": [{"name": "a"}]})",
+         "population.mediation.interstitial.fill: uniform [0.6, 1.2] can draw 1.2, outside the field's range "
+         "(mediation.interstitial.fill: expected a number from 0 to 1): give \"max\" or a narrower distribution"},
+        // A normal draw comes at most 8.57 standard deviations from its mean, a lognormal's logarithm too.
+        {R"({"name": "s", "devices": 3, "population": {"banner.fill": {"normal": {"mean": 0.5, "sd": 0.1}, "min": 0}}, "variants": [{"name": "a"}]})",
+         "population.banner.fill: normal (mean 0.5, sd 0.1), min 0 can draw 1.35717, outside the field's range (banner.fill: "
+         "expected a number from 0 to 1): give \"max\" or a narrower distribution"},
+        {R"({"name": "s", "devices": 3, "population": {"banner.fill": {"lognormal": {"median": 0.5, "sigma": 0.2}}}, "variants": [{"name": "a"}]})",
+         "population.banner.fill: lognormal (median 0.5, sigma 0.2) can draw 2.77649, outside the field's range (banner.fill: "
+         "expected a number from 0 to 1): give \"max\" or a narrower distribution"},
+        {R"({"name": "s", "devices": 3, "population": {"mediation.banner.refresh": {"beta": [2, 2]}}, "variants": [{"name": "a"}]})",
+         "population.mediation.banner.refresh: beta (2, 2) can draw numbers as near 0 as any, outside the field's range "
+         "(mediation.banner.refresh: expected a number from 0.001 to 10000000): give \"min\" or a narrower distribution"},
+        {R"({"name": "s", "devices": 1, "population": {"banner.fill": {"choice": {"values": [0.5, 7], "weights": [1, 1e-9]}}}, "variants": [{"name": "a"}]})",
+         "population.banner.fill: choice of 0.5 7 can draw 7, outside the field's range (banner.fill: expected a number from 0 to "
+         "1): leave it out of the choice"},
+        // A draw that is no valid scenario value names the device it was drawn for.
         {R"({"name": "s", "devices": 2, "population": {"mediation.colour": 3}, "variants": [{"name": "a"}]})",
          "population (device 0): mediation.colour: unknown field"},
         // A field's names are names, whatever they hold; a field inside another drawn whole has no place.
