@@ -3,6 +3,8 @@
 // canvases call them every frame.
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -41,6 +43,15 @@ inline Quaternion LookRotation(const Vector3& forward, const Vector3& up = Vecto
     if (f == Vector3(0.0f)) return Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
     // glm's look-at convention faces -Z; ours faces +Z.
     return glm::quatLookAtLH(f, up);
+}
+
+// True when two values hold the same bits. A result of the math above kept from an earlier
+// frame is used again only for inputs the same to the last bit, a zero's sign included, so it
+// is the very value the math would give.
+template <class T>
+inline bool SameBits(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 }  // namespace engine
