@@ -11,9 +11,12 @@ namespace {
 // -ln(1 - F) from the lognormal's standard score.
 double CumulativeAt(double z) {
     // -ln(1 - F) with F = erfc(-z) / 2: through log1p while F is small, through the survival
-    // erfc(z) / 2 itself in the tail, so neither end loses its digits.
-    const double f = 0.5 * std::erfc(-z);
-    if (f < 0.5) return -std::log1p(-f);
+    // erfc(z) / 2 itself in the tail, so neither end loses its digits. From the median on
+    // (z not below 0) F is never below a half: the tail's way, without working F out.
+    if (z < 0.0) {
+        const double f = 0.5 * std::erfc(-z);
+        if (f < 0.5) return -std::log1p(-f);
+    }
     const double survival = 0.5 * std::erfc(z);
     return survival > 0.0 ? -std::log(survival) : std::numeric_limits<double>::infinity();
 }
