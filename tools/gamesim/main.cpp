@@ -77,6 +77,8 @@ int Main(int argc, char** argv) {
     summary->add_option("results", summaryPath, "results file")->required();
     bool summaryJson = false;
     summary->add_flag("--json", summaryJson, "print the summary as JSON");
+    std::string summaryBy;
+    summary->add_option("--by", summaryBy, "the paired differences per segment of this population field (quartiles when numeric)");
     gamesim::ReplayOptions replayOptions;
     auto* replay = app.add_subcommand("replay", "play one device of a study again, as the batch played it, and compare its rows");
     replay->add_option("results", replayOptions.resultsPath, "results file")->required();
@@ -114,7 +116,7 @@ int Main(int argc, char** argv) {
         return gamesim::batch::RunBatch(study, stdout, stderr);
     }
     if (*merge) return gamesim::batch::RunMerge(mergeOut, mergeShards, mergeForce, stdout, stderr);
-    if (*summary) return gamesim::batch::RunSummary(summaryPath, summaryJson, stdout, stderr);
+    if (*summary) return gamesim::batch::RunSummary(summaryPath, summaryJson, stdout, stderr, summaryBy);
     if (*replay) return gamesim::RunReplay(replayOptions, stdout, stderr);
     options.colour = isatty(fileno(stdout)) != 0;
     return gamesim::RunSession(options, stdout, stderr);

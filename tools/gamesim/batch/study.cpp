@@ -1,5 +1,6 @@
 #include "gamesim/batch/study.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -7,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "gamesim/batch/device_plan.h"
+#include "gamesim/results/study_summary.h"
 #include "sim/scenario/input_file.h"
 #include "sim/scenario/scenario_file.h"
 
@@ -163,6 +165,15 @@ void CheckSessionLength(const Distribution& d, const std::string& field) {
     if (below || (d.max && *d.max < 0)) throw Fault{field, "can draw a length below 0 seconds: give \"min\" (0 or more)"};
 }
 
+// A metric the summary gives, by its name there.
+std::string SummaryMetric(const std::string& name, const std::string& field) {
+    const std::vector<std::string>& names = results::MetricNames();
+    if (std::find(names.begin(), names.end(), name) != names.end()) return name;
+    std::string known;
+    for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;
+    throw Fault{field, fmt::format("unknown metric \"{}\" (the summary's metrics: {})", name, known)};
+}
+
 Variant ReadVariant(const Json& v, const std::string& field) {
     if (!v.is_object()) throw Fault{field, "expected an object"};
     OnlyKnown(v, field, {"name", "remote_config"});
@@ -193,7 +204,8 @@ void KeepCommon(const std::map<std::string, std::string>& served, bool first,
 Study Read(const Json& json, const std::string& source, const std::string& baseDir, std::string& scenarioText,
            bool scenarioTextGiven) {
     if (!json.is_object()) throw Fault{"(top level)", "expected an object"};
-    OnlyKnown(json, "", {"name", "seed", "devices", "sessions_per_device", "horizon_days", "scenario", "population", "variants"});
+    OnlyKnown(json, "", {"name", "seed", "devices", "sessions_per_device", "horizon_days", "scenario", "population", "variants",
+                         "guard", "detect"});
     Study s;
     if (!json.contains("name")) throw Fault{"name", "missing"};
     s.name = Text(json["name"], "name");
@@ -276,6 +288,19 @@ Study Read(const Json& json, const std::string& source, const std::string& baseD
         Variant v = ReadVariant(vs[i], fmt::format("variants[{}]", i));
         if (!names.insert(v.name).second) throw Fault{fmt::format("variants[{}].name", i), "\"" + v.name + "\" is given twice"};
         s.variants.push_back(std::move(v));
+    }
+
+    if (json.contains("guard")) s.guard = SummaryMetric(Text(json["guard"], "guard"), "guard");
+    if (json.contains("detect")) {
+        const Json& d = json["detect"];
+        if (!d.is_object()) throw Fault{"detect", "expected an object of metric: share of the first variant's value (0.01 for 1 %)"};
+        for (const auto& [key, value] : d.items()) {
+            const std::string field = "detect." + key;
+            const std::string metric = SummaryMetric(key, field);
+            const double share = Number(value, field, 0.0, 100.0);
+            if (share <= 0.0) throw Fault{field, "expected a share above 0 (0.01 for 1 %)"};
+            s.detect.emplace_back(metric, share);
+        }
     }
     return s;
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -62,6 +63,11 @@ struct Study {
     // Drawn once per device.
     std::vector<PopulationField> deviceFields;
     std::vector<Variant> variants;
+    // What the summary plans for: the metric weighed against revenue, and by metric the
+    // difference the study should be able to detect, a share of the first variant's value
+    // (0.01 for 1 %), in the file's order.
+    std::string guard = "retention_d7";
+    std::vector<std::pair<std::string, double>> detect;
     // The server values every device is given under the variants' own: the base scenario's
     // and the population's draws; none for a key whose value differs between devices. Found
     // when the study is read.

@@ -10,12 +10,12 @@
 
 #include "gamesim/batch/progress_line.h"
 #include "gamesim/commands/output_paths.h"
-#include "gamesim/commands/output_file.h"
 #include "gamesim/report/page_html.h"
 #include "gamesim/results/results_file.h"
 #include "gamesim/batch/shard.h"
 #include "gamesim/batch/study.h"
 #include "gamesim/batch/study_text.h"
+#include "gamesim/results/segment_summary.h"
 #include "gamesim/results/study_summary.h"
 #include "gamesim/batch/worker_pool.h"
 #include "gamesim/report/pictures.h"
@@ -54,6 +54,8 @@ results::StudyInfo InfoOf(const Study& study, const Shard& shard) {
     for (const Variant& variant : study.variants) info.remoteValues[variant.name] = study.ServedRemoteValues(variant);
     info.shardIndex = shard.index;
     info.shardCount = shard.count;
+    info.guard = study.guard;
+    info.detect = study.detect;
     return info;
 }
 
@@ -130,9 +132,9 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
         return Refuse(err, "--resume and --force: give one of them (--resume goes on from the results file, --force starts it over)");
     }
     const std::string outPath = options.outPath.empty() ? DefaultOutPath(options, study, shard) : options.outPath;
-    if (auto error = UnwritableOutput({{"--out", outPath}, {"--html", options.htmlPath}})) return Refuse(err, *error);
+    if (auto error = UnwritableOutput({{"--out", outPath}, {"--html", options.htmlPath}, {"--summary-json", options.summaryJsonPath}}))
+        return Refuse(err, *error);
     if (std::string error; !report::PicturesCanBeMade(options.htmlPath, error)) return Refuse(err, error);
-    if (std::string error; !CanBeWritten(options.summaryJsonPath, error)) return Refuse(err, error);
     if (!shard.from.empty()) std::fprintf(err, "gamesim: shard %d/%d, from %s\n", shard.index, shard.count, shard.from.c_str());
 
     std::string error;
@@ -273,10 +275,17 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
     return 0;
 }
 
-int RunSummary(const std::string& path, bool json, std::FILE* out, std::FILE* err) {
+int RunSummary(const std::string& path, bool json, std::FILE* out, std::FILE* err, const std::string& by) {
     std::string error;
     auto file = results::ResultsFile::Open(path, error);
     if (!file) return Refuse(err, error);
+    if (!by.empty()) {
+        const auto segmented = results::SummariseBy(*file, by, error);
+        if (!segmented) return Refuse(err, error);
+        std::fputs(json ? (results::SegmentedSummaryJson(*segmented).dump(2) + "\n").c_str() : results::SegmentedSummaryText(*segmented).c_str(),
+                   out);
+        return 0;
+    }
     const auto model = results::SummariseStudy(*file, error);
     if (!model) return Refuse(err, error);
     if (json) {

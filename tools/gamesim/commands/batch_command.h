@@ -29,7 +29,8 @@ struct BatchOptions {
 
 int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err);
 int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPaths, bool force, std::FILE* out, std::FILE* err);
-// `json`: the summary as JSON instead of text.
-int RunSummary(const std::string& path, bool json, std::FILE* out, std::FILE* err);
+// `json`: the summary as JSON instead of text; `by`: the paired differences per segment of
+// that population field instead of the whole summary.
+int RunSummary(const std::string& path, bool json, std::FILE* out, std::FILE* err, const std::string& by = "");
 
 }  // namespace gamesim::batch

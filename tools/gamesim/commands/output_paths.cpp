@@ -28,10 +28,10 @@ std::optional<std::string> Unwritable(const OutputPath& output) {
     }
     if (errno != ENOENT) return full.string() + ": cannot be written";
     if (!fs::is_directory(full.parent_path(), ignored)) return full.parent_path().string() + ": no such directory";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return full.string() + ": cannot be written";
-    ::close(fd);
-    ::unlink(path.c_str());
+    // Ask the folder rather than create the file and take it away again: a kill between the two
+    // would leave an empty file where the output belongs, which a resumed run cannot read.
+    if (::faccessat(AT_FDCWD, full.parent_path().c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return full.string() + ": cannot be written";
     return std::nullopt;
 }
 

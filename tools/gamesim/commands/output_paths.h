@@ -16,8 +16,7 @@ struct OutputPath {
 
 // The first of `outputs` that cannot be written, said in one line naming it; none when every
 // one can. An existing file is opened to append and left as it is (a command that stops later
-// leaves it as it was); for a missing one a file is made and removed again, which proves that
-// its folder takes it.
+// leaves it as it was); for a missing one its folder is asked whether it takes a new file.
 std::optional<std::string> UnwritableOutput(const std::vector<OutputPath>& outputs);
 
 }  // namespace gamesim

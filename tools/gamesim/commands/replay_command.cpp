@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "gamesim/batch/device_player.h"
-#include "gamesim/commands/output_file.h"
+#include "gamesim/commands/output_paths.h"
 #include "gamesim/report/pictures.h"
 #include "gamesim/results/results_file.h"
 
@@ -38,10 +38,9 @@ bool WriteText(const std::string& path, const std::string& text, std::string& er
 int RunReplay(const ReplayOptions& options, std::FILE* out, std::FILE* err) {
     const bool writes = !options.tracePath.empty() || !options.htmlPath.empty() || !options.summaryJsonPath.empty();
     if (writes && !options.session) return Refuse(err, "--trace, --html and --summary-json write one app start: give --session K");
+    if (auto unwritable = UnwritableOutput({{"--trace", options.tracePath}, {"--summary-json", options.summaryJsonPath}}))
+        return Refuse(err, *unwritable);
     std::string error;
-    for (const std::string* path : {&options.tracePath, &options.summaryJsonPath}) {
-        if (!CanBeWritten(*path, error)) return Refuse(err, error);
-    }
     if (!report::PicturesCanBeMade(options.htmlPath, error)) return Refuse(err, error);
 
     auto file = results::ResultsFile::Open(options.resultsPath, error);

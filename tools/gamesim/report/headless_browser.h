@@ -40,9 +40,16 @@ inline std::string ReadAll(const std::filesystem::path& path) {
     return text.str();
 }
 
-// Runs Chromium on `page` with `mode` ("--dump-dom" or "--screenshot=PATH").
+// A window as wide as a desktop's, or as a phone's (412 CSS pixels), and as tall as a
+// screenshot should reach.
+struct Window {
+    int width = 1400, height = 1800;
+    bool scrollbars = false;  // shown, and taking their width from the page, as on a desktop
+};
+
+// Runs Chromium on `page` with `mode` ("--dump-dom" or "--screenshot=PATH") in a window of `window`'s size.
 inline BrowserRun RunChromium(const std::string& chromium, const std::filesystem::path& page, const std::string& mode,
-                              const std::filesystem::path& work) {
+                              const std::filesystem::path& work, Window window = {}) {
     static const bool ownNetwork = ::geteuid() == 0 && std::system("unshare -n true >/dev/null 2>&1") == 0;
     const auto profile = work / ("profile-" + std::to_string(std::rand()));
     std::filesystem::create_directories(profile);
@@ -50,7 +57,7 @@ inline BrowserRun RunChromium(const std::string& chromium, const std::filesystem
     command += "'" + chromium + "' --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
                "--disable-component-update --disable-sync --disable-extensions --disable-default-apps "
                "--host-resolver-rules='MAP * ~NOTFOUND' --proxy-server=127.0.0.1:9 --enable-logging=stderr --v=0 "
-               "--window-size=1400,1800 --hide-scrollbars --virtual-time-budget=5000 "
+               "--window-size=" + std::to_string(window.width) + "," + std::to_string(window.height) + std::string(window.scrollbars ? "" : " --hide-scrollbars") + " --virtual-time-budget=5000 "
                "--user-data-dir='" + profile.string() + "' ";
     if (::geteuid() == 0) command += "--no-sandbox ";
     command += mode + " 'file://" + std::filesystem::absolute(page).string() + "'";

@@ -74,7 +74,7 @@ std::string RenderPage(const PageParts& parts, std::string& error) {
     const std::string d3 = ReadD3(error);
     if (d3.empty()) return {};
     std::string page;
-    page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
     page += "<title>" + Escape(parts.title) + "</title>\n<style>\n";
     page += kPageCss;
     page += "</style>\n";

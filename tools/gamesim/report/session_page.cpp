@@ -42,7 +42,19 @@ Json LaneData(const SessionLanes& lanes, const std::vector<TimedBreach>& breache
     return data;
 }
 
+std::string Seconds(double t, double rt) { return fmt::format("{:.3f} game s, {:.3f} real s", t, rt); }
+
+// A table cell, with the heading it stands under when a narrow screen turns the row into a card.
+std::string Td(const std::string& label, const std::string& html, const char* cls = "") {
+    const std::string c = *cls ? fmt::format(" class=\"{}\"", cls) : "";
+    return fmt::format("<td{}{}>{}</td>", c, label.empty() ? "" : " data-label=\"" + Escape(label) + "\"", html);
+}
+
+// The tables of the text summary: requests, shows, refusals and revenue by format and
+// placement with each format's totals, the interstitials refused at a closed gate with what
+// had closed it, the analytics events and the faults injected.
 std::string Summary(SessionReport& report) {
+    const SessionSummary& summary = report.Summary();
     std::string html = "<h2>Summary</h2>\n<p>";
     if (report.CoverClosedAtReal()) {
         html += fmt::format("The loading cover first lifted at {:.3f} real s ({:.3f} game s). ", *report.CoverClosedAtReal(),
@@ -52,29 +64,45 @@ std::string Summary(SessionReport& report) {
     }
     html += fmt::format("App-open attempts behind the loading cover: {} ({} shown).</p>\n", report.AppOpenAttempts(),
                         report.AppOpenShown());
-    html += "<table class=\"ads\">\n<tr><th>format</th><th>placement</th><th class=\"num\">requests</th>"
+    html += "<table class=\"ads reflow\">\n<tr class=\"head\"><th>format</th><th>placement</th><th class=\"num\">requests</th>"
             "<th class=\"num\">shows</th><th>refusals</th><th class=\"num\">revenue (USD)</th></tr>\n";
-    for (const auto& [format, placements] : report.Ads()) {
-        for (const auto& [placement, s] : placements) {
-            std::string refusals;
-            for (const auto& [reason, count] : s.refusals) {
-                refusals += (refusals.empty() ? "" : ", ") + reason + " " + std::to_string(count);
-            }
-            html += fmt::format(
-                "<tr><td>{}</td><td>{}</td><td class=\"num\">{}</td><td class=\"num\">{}</td><td>{}</td>"
-                "<td class=\"num\">{:.6f}</td></tr>\n",
-                Escape(format), Escape(placement), s.requests, s.shows, refusals.empty() ? "-" : Escape(refusals), s.revenue);
-        }
+    for (const PlacementSummary& s : summary.placements) {
+        std::string refusals;
+        for (const auto& [reason, count] : s.refusals) refusals += (refusals.empty() ? "" : ", ") + reason + " " + std::to_string(count);
+        html += "<tr>" + Td("format", Escape(s.format), "name") + Td("placement", Escape(s.placement)) +
+                Td("requests", std::to_string(s.requests), "num") + Td("shows", std::to_string(s.shows), "num") +
+                Td("refusals", refusals.empty() ? "-" : Escape(refusals)) +
+                Td("revenue (USD)", fmt::format("{:.6f}{}", s.revenue, s.onScreenAtEnd ? " (still on screen at the end)" : ""), "num") +
+                "</tr>\n";
     }
-    html += "</table>\n<table class=\"analytics\">\n<tr><th>analytics event</th><th class=\"num\">count</th></tr>\n";
-    for (const auto& [name, count] : report.Summary().analyticsEvents) {
+    auto total = [](const std::string& name, const std::string& format, const SessionSummary::Totals& t) {
+        return "<tr class=\"total\">" + Td("", Escape(name), "name") + Td("of", Escape(format)) +
+               Td("requests", std::to_string(t.requests), "num") + Td("shows", std::to_string(t.shows), "num") + "<td></td>" +
+               Td("revenue (USD)", fmt::format("{:.6f}", t.revenue), "num") + "</tr>\n";
+    };
+    for (const std::string& format : summary.Formats()) html += total("total", format, summary.TotalsOf(format));
+    html += total("total", "all formats", summary.TotalsOf(""));
+    html += "</table>\n";
+
+    if (!summary.gateRefusals.empty()) {
+        html += "<h3>Interstitials refused at a closed gate</h3>\n<table class=\"gate reflow\">\n<tr class=\"head\"><th>placement</th>"
+                "<th>refused at</th><th>closed by</th><th>reopened</th></tr>\n";
+        for (const GateRefusal& g : summary.gateRefusals) {
+            html += "<tr>" + Td("placement", Escape(g.placement), "name") + Td("refused at", Seconds(g.t, g.rt)) +
+                    Td("closed by", Escape(g.gate)) +
+                    Td("reopened", g.reopenedAtT ? Seconds(*g.reopenedAtT, *g.reopenedAtRt) : "still closed at the end") + "</tr>\n";
+        }
+        html += "</table>\n";
+    }
+
+    html += "<table class=\"analytics\">\n<tr><th>analytics event</th><th class=\"num\">count</th></tr>\n";
+    for (const auto& [name, count] : summary.analyticsEvents) {
         html += fmt::format("<tr><td>{}</td><td class=\"num\">{}</td></tr>\n", Escape(name), count);
     }
     html += "</table>\n";
-    const auto& faults = report.Summary().faultsInjected;
-    if (!faults.empty()) {
+    if (!summary.faultsInjected.empty()) {
         html += "<table class=\"faults\">\n<tr><th>fault injected</th><th class=\"num\">count</th></tr>\n";
-        for (const auto& [kind, count] : faults) {
+        for (const auto& [kind, count] : summary.faultsInjected) {
             html += fmt::format("<tr><td>{}</td><td class=\"num\">{}</td></tr>\n", Escape(kind), count);
         }
         html += "</table>\n";
@@ -116,8 +144,10 @@ std::string SessionPage(const std::vector<sim::TraceRecord>& records, const std:
         page.body += "<p class=\"failed\">The trace has no end-of-session record: it was cut short or written by an "
                      "older gamesim, so the session number and the checks made at the end may be missing.</p>\n";
     }
-    page.body += "<p class=\"hint\">Wheel or pinch to zoom, drag to pan the time axis; hover a mark for its trace records.</p>\n";
-    page.body += "<div id=\"timeline\" data-status=\"pending\"></div>\n";
+    page.body += "<p class=\"hint\">The whole session fits the box at first; wheel or pinch to zoom, drag to pan the time axis; "
+                 "hover a mark for its trace records.</p>\n";
+    page.body += "<div id=\"lane-box\"><div id=\"timeline\" data-status=\"pending\"></div></div>\n"
+                 "<div class=\"legend\" id=\"lane-legend\"></div>\n";
     page.body += Summary(report);
     page.body += Checks(replay->breaches, lanes);
     page.dataName = "SESSION";

@@ -1,8 +1,11 @@
 #pragma once
-// The study page: per variant, revenue and play per install and ads per play-hour as bars
-// with their 95 % intervals, each variant's paired difference in revenue per install against
-// the first, the distribution of revenue per device (a histogram per variant), the table of
-// every metric and the text summary, all from the study's summary model.
+// The study page, all from the study's summary model. First the answer: every metric of every
+// variant against the first, paired by device, with the difference, its unadjusted 95 %
+// interval, the relative change and Holm's mark, then what the study could detect and the
+// remote values each variant ran with. Then the charts: the paired differences of revenue,
+// the guard metric, play and forced ads; the variants' means as bars; revenue against the
+// guard metric; revenue per device as one outline per variant. Last, every metric per
+// variant and the text summary.
 
 #include <string>
 

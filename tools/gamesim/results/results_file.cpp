@@ -204,6 +204,21 @@ DeviceOutcomeRow ReadOutcome(const Statement& s) {
             static_cast<int>(s.Int(5)), static_cast<int>(s.Int(6))};
 }
 
+// The study's "guard" and "detect", from its text: they were checked when the study was read,
+// so this takes what fits and leaves the defaults otherwise (a file of an older build has neither).
+void ReadSummaryGoals(StudyInfo& info) {
+    info.guard = StudyInfo{}.guard;
+    info.detect.clear();
+    const auto study = nlohmann::ordered_json::parse(info.text, nullptr, false);
+    if (!study.is_object()) return;
+    if (const auto guard = study.find("guard"); guard != study.end() && guard->is_string()) info.guard = guard->get<std::string>();
+    if (const auto detect = study.find("detect"); detect != study.end() && detect->is_object()) {
+        for (const auto& [metric, share] : detect->items()) {
+            if (share.is_number()) info.detect.emplace_back(metric, share.get<double>());
+        }
+    }
+}
+
 }  // namespace
 
 int StudyInfo::ShardDevices() const { return devices > shardIndex ? (devices - shardIndex + shardCount - 1) / shardCount : 0; }
@@ -340,6 +355,7 @@ bool ResultsFile::ReadInfo(std::string& error) {
         error = s.Error().empty() ? Damaged(path_, "more than one study in it") : Unreadable(path_, s);
         return false;
     }
+    ReadSummaryGoals(info_);
     info_.remoteValues.clear();
     Statement served(db_, "SELECT variant, served FROM remote_values");  // not in a file of an older build
     while (served && served.Step()) {

@@ -40,6 +40,11 @@ struct StudyInfo {
     std::map<std::string, nlohmann::ordered_json> remoteValues;
     int shardIndex = 0;
     int shardCount = 1;
+    // What the summary plans for, as the study gives them (read back from its text): the
+    // metric weighed against revenue, and by metric the difference the study should be able
+    // to detect, as a share of the first variant's value (0.01 for 1 %).
+    std::string guard = "retention_d7";
+    std::vector<std::pair<std::string, double>> detect;
 
     // The devices of the study this file's shard holds.
     int ShardDevices() const;

@@ -1,11 +1,16 @@
 #include "gamesim/results/study_summary.h"
 
+#include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <map>
 #include <set>
 
 #include <fmt/format.h>
+
+#include "gamesim/stats/holm.h"
+#include "gamesim/stats/paired_difference.h"
+#include "gamesim/stats/power.h"
+#include "gamesim/stats/variant_estimate.h"
 
 
 namespace gamesim::results {
@@ -13,19 +18,6 @@ namespace gamesim::results {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// The 97.5 % quantile of Student's t with `df` degrees of freedom: exact up to 5, then the
-// Cornish-Fisher expansion, within 0.06 % of the exact value from 6 on (it is 0.7 % short at
-// 3, too far for a study of a handful of devices).
-double TQuantile(size_t df) {
-    static constexpr double kExact[] = {12.706204736, 4.302652730, 3.182446305, 2.776445105, 2.570581836};
-    if (df >= 1 && df <= std::size(kExact)) return kExact[df - 1];
-    const double z = 1.959963985;
-    const double n = static_cast<double>(df);
-    const double z3 = z * z * z, z5 = z3 * z * z, z7 = z5 * z * z;
-    return z + (z3 + z) / (4 * n) + (5 * z5 + 16 * z3 + 3 * z) / (96 * n * n) +
-           (3 * z7 + 19 * z5 + 17 * z3 - 15 * z) / (384 * n * n * n);
-}
 
 // One device under one variant, summed over its app starts.
 struct DeviceTotals {
@@ -78,6 +70,8 @@ const MetricDefinition kMetrics[] = {
     {"check_breaches_per_session", K::Ratio, &DeviceTotals::breaches, &DeviceTotals::sessions, 1.0, 0, 3},
 };
 
+constexpr double kHolmLevel = 0.05;
+
 // A retention day is known when the horizon reaches past it; a study without one plays a
 // fixed number of app starts, which says nothing of who would have come back.
 bool Measurable(const MetricDefinition& metric, const StudyInfo& info) {
@@ -85,76 +79,134 @@ bool Measurable(const MetricDefinition& metric, const StudyInfo& info) {
     return info.horizonDays && *info.horizonDays >= metric.day + 1;
 }
 
-double Indicator(const DeviceTotals& d, int day) { return d.startDays.count(day) ? 1.0 : 0.0; }
-
-MetricValue Around(double mean, double half, size_t n) { return {mean, mean - half, mean + half, n}; }
-
-// Σx / Σy over `devices`, with each device's residual from it over the mean denominator.
-struct RatioParts {
-    double ratio = 0.0;
-    std::vector<double> residuals;
-};
-RatioParts Ratio(const std::vector<const DeviceTotals*>& devices, const MetricDefinition& metric) {
-    RatioParts parts;
-    double xs = 0.0, ys = 0.0;
-    for (const DeviceTotals* d : devices) xs += d->*metric.x, ys += d->*metric.y;
-    if (ys <= 0.0 || devices.empty()) {
-        parts.residuals.assign(devices.size(), 0.0);
-        return parts;
+// A device's share of the metric as a ratio's two sums. A per-install metric is the ratio
+// whose every denominator is 1: its ratio of sums is the mean, and its paired difference the
+// mean of the devices' differences, so every metric takes the one path through the
+// statistics room. The scale goes on the numerator, so the ratio is in the metric's unit.
+stats::RatioTotals TotalsOf(const DeviceTotals& d, const MetricDefinition& metric) {
+    switch (metric.kind) {
+        case K::Retention: return {d.startDays.count(metric.day) ? 1.0 : 0.0, 1.0};
+        case K::PerInstall: return {d.*metric.x * metric.scale, 1.0};
+        case K::Ratio: return {d.*metric.x * metric.scale, d.*metric.y};
     }
-    parts.ratio = xs / ys;
-    const double meanY = ys / static_cast<double>(devices.size());
-    for (const DeviceTotals* d : devices) parts.residuals.push_back((d->*metric.x - parts.ratio * d->*metric.y) / meanY);
-    return parts;
+    return {};
 }
 
-MetricValue VariantValue(const Devices& devices, const MetricDefinition& metric) {
-    std::vector<const DeviceTotals*> all;
-    for (const auto& [index, d] : devices) all.push_back(&d);
-    if (metric.kind == K::Ratio) {
-        const RatioParts parts = Ratio(all, metric);
-        return Around(parts.ratio * metric.scale, EstimateMean(parts.residuals).halfWidth * metric.scale, all.size());
-    }
-    std::vector<double> values;
-    for (const DeviceTotals* d : all) values.push_back(metric.kind == K::Retention ? Indicator(*d, metric.day) : d->*metric.x * metric.scale);
-    const Estimate e = EstimateMean(values);
-    return Around(e.mean, e.halfWidth, e.n);
+std::optional<MetricValue> VariantValue(const Devices& devices, const MetricDefinition& metric) {
+    std::vector<stats::RatioTotals> totals;
+    for (const auto& [index, d] : devices) totals.push_back(TotalsOf(d, metric));
+    const std::optional<stats::VariantEstimate> e = stats::EstimateRatio(totals);
+    if (!e) return std::nullopt;
+    return MetricValue{e->estimate, e->interval, e->devices, e->caveat};
 }
 
-MetricValue PairedValue(const Devices& variant, const Devices& against, const MetricDefinition& metric) {
-    std::vector<const DeviceTotals*> mine, theirs;
+std::optional<PairedValue> Paired(const Devices& variant, const Devices& against, const MetricDefinition& metric) {
+    std::vector<stats::RatioTotals> mine, theirs;
     for (const auto& [index, d] : variant) {
-        if (auto it = against.find(index); it != against.end()) mine.push_back(&d), theirs.push_back(&it->second);
+        if (auto it = against.find(index); it != against.end()) {
+            mine.push_back(TotalsOf(d, metric));
+            theirs.push_back(TotalsOf(it->second, metric));
+        }
     }
-    if (metric.kind == K::Ratio) {
-        const RatioParts a = Ratio(mine, metric), b = Ratio(theirs, metric);
-        std::vector<double> differences;
-        for (size_t i = 0; i < mine.size(); ++i) differences.push_back(a.residuals[i] - b.residuals[i]);
-        return Around((a.ratio - b.ratio) * metric.scale, EstimateMean(differences).halfWidth * metric.scale, mine.size());
-    }
-    std::vector<double> differences;
-    for (size_t i = 0; i < mine.size(); ++i) {
-        differences.push_back(metric.kind == K::Retention ? Indicator(*mine[i], metric.day) - Indicator(*theirs[i], metric.day)
-                                                        : (*mine[i].*metric.x - *theirs[i].*metric.x) * metric.scale);
-    }
-    const Estimate e = EstimateMean(differences);
-    return Around(e.mean, e.halfWidth, e.n);
+    const std::optional<stats::PairedDifference> d = stats::ComparePairedRatios(theirs, mine);
+    if (!d) return std::nullopt;
+    PairedValue v;
+    v.control = d->control;
+    v.variant = d->variant;
+    v.difference = d->difference;
+    v.interval = d->interval;
+    v.relative = d->relative;
+    v.relativeInterval = d->relativeInterval;
+    v.p = d->p;
+    v.pairedSd = d->pairedSd;
+    v.n = d->devices;
+    v.caveat = d->caveat;
+    return v;
 }
 
-const MetricDefinition& SpecOf(const std::string& name) {
+const MetricDefinition* DefinitionOf(const std::string& name) {
     for (const MetricDefinition& metric : kMetrics) {
-        if (name == metric.name) return metric;
+        if (name == metric.name) return &metric;
     }
-    return kMetrics[0];
+    return nullptr;
 }
 
-std::string Interval(const MetricValue& v, int decimals) {
-    return fmt::format("{:.{}f}  [{:.{}f}, {:.{}f}]", v.mean, decimals, v.low, decimals, v.high, decimals);
+int Decimals(const std::string& name) {
+    const MetricDefinition* metric = DefinitionOf(name);
+    return metric ? metric->decimals : 3;
 }
 
-std::string Unknown(const StudyInfo& info) {
-    return info.horizonDays ? fmt::format("-  (past the {}-day horizon)", *info.horizonDays) : std::string("-  (no horizon)");
+std::optional<double> Target(const StudyInfo& info, const std::string& metric) {
+    for (const auto& [name, share] : info.detect) {
+        if (name == metric) return share;
+    }
+    return std::nullopt;
 }
+
+void AddPower(StudySummaryModel& model) {
+    std::vector<std::string> planned = {"revenue_per_install"};
+    if (model.guard != planned.front()) planned.push_back(model.guard);
+    for (const auto& [name, share] : model.info.detect) {
+        if (std::find(planned.begin(), planned.end(), name) == planned.end() && DefinitionOf(name)) planned.push_back(name);
+    }
+    const stats::PowerSettings settings{std::max<size_t>(1, model.comparisons), kHolmLevel, 0.80};
+    for (const PairedSummary& s : model.paired) {
+        for (const std::string& name : planned) {
+            PowerFigure figure;
+            figure.variant = s.variant;
+            figure.metric = name;
+            figure.target = Target(model.info, name);
+            const PairedMetric* m = s.Find(name);
+            if (m && m->value && m->value->pairedSd) {
+                const PairedValue& v = *m->value;
+                figure.mde = stats::MinimumDetectableDifference(*v.pairedSd, v.n, settings);
+                if (figure.mde && v.control != 0.0) figure.mdeRelative = *figure.mde / std::fabs(v.control);
+                if (figure.target && v.control != 0.0) figure.devicesNeeded = stats::DevicesNeeded(*v.pairedSd, *figure.target * v.control, settings);
+            }
+            model.power.push_back(std::move(figure));
+        }
+    }
+}
+
+std::string Number(double value, int decimals) { return fmt::format("{:.{}f}", value, decimals); }
+
+std::string Percent(double share) { return fmt::format("{:+.1f} %", 100.0 * share); }
+
+std::string PValue(double p) { return p < 0.0001 ? "<0.0001" : fmt::format("{:.4f}", p); }
+
+std::string IntervalText(const std::optional<stats::Interval>& interval, stats::Caveat caveat, int decimals) {
+    if (!interval) return caveat == stats::Caveat::OneDevice ? "n/a (one device)" : "n/a";
+    return fmt::format("[{}, {}]", Number(interval->low, decimals), Number(interval->high, decimals));
+}
+
+std::string ValueText(const MetricValue& v, int decimals) {
+    return Number(v.mean, decimals) + "  " + IntervalText(v.interval, v.caveat, decimals);
+}
+
+std::string PairedText(const PairedValue& v, int decimals) {
+    std::string line = Number(v.difference, decimals) + "  " + IntervalText(v.interval, v.caveat, decimals);
+    if (v.relative) {
+        line += "  " + Percent(*v.relative);
+        if (v.relativeInterval) line += fmt::format(" [{}, {}]", Percent(v.relativeInterval->low), Percent(v.relativeInterval->high));
+    }
+    if (v.p) {
+        line += fmt::format("  p {}  holm {}{}", PValue(*v.p), v.pHolm ? PValue(*v.pHolm) : "-", v.holmClear ? "  *" : "");
+    } else if (v.caveat == stats::Caveat::NoVariance) {
+        line += "  no p-value (no variance: every device the same)";
+    }
+    return line;
+}
+
+std::string Unknown(const StudyInfo& info, const MetricDefinition* metric) {
+    if (metric && !Measurable(*metric, info)) {
+        return info.horizonDays ? fmt::format("-  (past the {}-day horizon)", *info.horizonDays) : std::string("-  (no horizon)");
+    }
+    return "-  (no devices, or nothing to divide by)";
+}
+
+Json Nullable(const std::optional<double>& v) { return v ? Json(*v) : Json(); }
+
+Json CaveatJson(stats::Caveat caveat) { return caveat == stats::Caveat::None ? Json() : Json(std::string(stats::Describe(caveat))); }
 
 constexpr int kLabelWidth = 34;
 
@@ -168,21 +220,6 @@ std::string RemoteValuesText(const nlohmann::ordered_json& values) {
                 (value.is_null() ? "drawn per device" : value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     }
     return text.empty() ? "none (the game's built-in defaults)" : text;
-}
-
-Estimate EstimateMean(const std::vector<double>& values) {
-    Estimate e;
-    e.n = values.size();
-    if (values.empty()) return e;
-    double sum = 0.0;
-    for (double v : values) sum += v;
-    e.mean = sum / static_cast<double>(e.n);
-    if (e.n < 2) return e;
-    double squares = 0.0;
-    for (double v : values) squares += (v - e.mean) * (v - e.mean);
-    const double sd = std::sqrt(squares / static_cast<double>(e.n - 1));
-    e.halfWidth = TQuantile(e.n - 1) * sd / std::sqrt(static_cast<double>(e.n));
-    return e;
 }
 
 const std::vector<std::string>& MetricNames() {
@@ -201,8 +238,8 @@ const Metric* VariantSummary::Find(const std::string& name) const {
     return nullptr;
 }
 
-const Metric* PairedSummary::Find(const std::string& name) const {
-    for (const Metric& m : metrics) {
+const PairedMetric* PairedSummary::Find(const std::string& name) const {
+    for (const PairedMetric& m : metrics) {
         if (m.name == name) return &m;
     }
     return nullptr;
@@ -240,6 +277,7 @@ StudySummaryModel SummariseStudy(const StudyInfo& info, const std::vector<Sessio
     StudySummaryModel model;
     model.info = info;
     model.devicesIn = devicesIn;
+    model.guard = DefinitionOf(info.guard) ? info.guard : StudyInfo{}.guard;
     for (size_t i = 0; i < info.variants.size(); ++i) {
         const std::string& name = info.variants[i];
         VariantSummary v = counts[name];
@@ -249,33 +287,86 @@ StudySummaryModel SummariseStudy(const StudyInfo& info, const std::vector<Sessio
         v.devices = static_cast<int>(devices.size());
         for (const auto& [index, d] : devices) v.deviceRevenue.push_back(d.revenue);
         for (const MetricDefinition& metric : kMetrics) {
-            v.metrics.push_back({metric.name, Measurable(metric, info) ? std::optional(VariantValue(devices, metric)) : std::nullopt});
+            v.metrics.push_back({metric.name, Measurable(metric, info) ? VariantValue(devices, metric) : std::nullopt});
         }
         model.variants.push_back(std::move(v));
     }
     for (size_t i = 1; i < model.variants.size(); ++i) {
-        const VariantSummary& against = model.variants.front();
         PairedSummary p;
         p.variant = model.variants[i].name;
-        p.against = against.name;
+        p.against = model.variants.front().name;
         const Devices& mine = byVariant[p.variant];
         const Devices& theirs = byVariant[p.against];
         for (const auto& [index, d] : mine) p.pairs += theirs.count(index) ? 1 : 0;
-        for (size_t m = 0; m < std::size(kMetrics); ++m) {
-            const MetricDefinition& metric = kMetrics[m];
-            if (!Measurable(metric, info)) {
-                p.metrics.push_back({metric.name, std::nullopt});
-                p.relative.emplace_back();
-                continue;
-            }
-            const MetricValue difference = PairedValue(mine, theirs, metric);
-            const double base = against.metrics[m].value->mean;
-            p.metrics.push_back({metric.name, difference});
-            p.relative.push_back(base != 0.0 ? std::optional(100.0 * difference.mean / base) : std::nullopt);
+        for (const MetricDefinition& metric : kMetrics) {
+            p.metrics.push_back({metric.name, Measurable(metric, info) ? Paired(mine, theirs, metric) : std::nullopt});
         }
         model.paired.push_back(std::move(p));
     }
+    AdjustForMultiplicity({&model});
+    AddPower(model);
     return model;
+}
+
+void AdjustForMultiplicity(const std::vector<StudySummaryModel*>& models) {
+    std::vector<std::optional<double>> p;
+    for (const StudySummaryModel* model : models) {
+        for (const PairedSummary& s : model->paired) {
+            for (const PairedMetric& m : s.metrics) p.push_back(m.value ? m.value->p : std::nullopt);
+        }
+    }
+    const stats::HolmAdjustment holm = stats::HolmAdjust(p, kHolmLevel);
+    size_t i = 0;
+    for (StudySummaryModel* model : models) {
+        model->comparisons = holm.comparisons;
+        for (PairedSummary& s : model->paired) {
+            for (PairedMetric& m : s.metrics) {
+                const stats::HolmMark& mark = holm.marks[i++];
+                if (!m.value) continue;
+                m.value->pHolm = mark.adjusted;
+                m.value->holmClear = mark.clear;
+            }
+        }
+    }
+}
+
+std::string PairedLinesText(const PairedSummary& paired, const StudyInfo& info) {
+    std::string out = fmt::format("{} ({} paired devices)\n", paired.variant, paired.pairs);
+    for (const PairedMetric& m : paired.metrics) {
+        out += fmt::format("  {:<{}}{}\n", m.name, kLabelWidth,
+                           m.value ? PairedText(*m.value, Decimals(m.name)) : Unknown(info, DefinitionOf(m.name)));
+    }
+    return out;
+}
+
+Json PairedSummaryJson(const PairedSummary& p) {
+    Json metrics = Json::object();
+    for (const PairedMetric& m : p.metrics) {
+        if (!m.value) {
+            metrics[m.name] = Json();
+            continue;
+        }
+        const PairedValue& v = *m.value;
+        auto end = [](const std::optional<stats::Interval>& i, bool low) { return i ? Json(low ? i->low : i->high) : Json(); };
+        metrics[m.name] = {{"mean", v.difference},
+                           {"low", end(v.interval, true)},
+                           {"high", end(v.interval, false)},
+                           {"relative", Nullable(v.relative)},
+                           {"relative_low", end(v.relativeInterval, true)},
+                           {"relative_high", end(v.relativeInterval, false)},
+                           {"p", Nullable(v.p)},
+                           {"p_holm", Nullable(v.pHolm)},
+                           {"holm_clear", v.holmClear},
+                           {"caveat", CaveatJson(v.caveat)}};
+    }
+    return {{"variant", p.variant}, {"against", p.against}, {"pairs", p.pairs}, {"metrics", std::move(metrics)}};
+}
+
+std::string PairedHeadingText(const std::string& first, size_t comparisons) {
+    return fmt::format("paired against {}, device by device: the difference (variant minus {}) and the change relative to {},\n"
+                       "each with its 95 % interval (unadjusted); the two-sided p-value, and Holm's over all {} comparisons\n"
+                       "(*: clear of zero, Holm's p at most 0.05)\n",
+                       first, first, first, comparisons);
 }
 
 std::optional<StudySummaryModel> SummariseStudy(const ResultsFile& file, std::string& error) {
@@ -298,23 +389,43 @@ std::string StudySummaryText(const StudySummaryModel& model) {
         out += fmt::format("\n{}: {} devices, {} sessions, {:.1f} play-hours\n", v.name, v.devices, v.sessions, v.playHours);
         if (v.settings) out += fmt::format("  {:<{}}{}\n", "remote values served", kLabelWidth, RemoteValuesText(*v.settings));
         for (const Metric& m : v.metrics) {
-            out += fmt::format("  {:<{}}{}\n", m.name, kLabelWidth, m.value ? Interval(*m.value, SpecOf(m.name).decimals) : Unknown(info));
+            out += fmt::format("  {:<{}}{}\n", m.name, kLabelWidth,
+                               m.value ? ValueText(*m.value, Decimals(m.name)) : Unknown(info, DefinitionOf(m.name)));
         }
         out += fmt::format("  {:<{}}{} in {} sessions\n", "check breaches", kLabelWidth, v.breaches, v.breachedSessions);
     }
 
     if (!model.paired.empty()) {
-        const std::string& first = model.paired.front().against;
-        out += fmt::format("\npaired against {}: the mean difference (variant minus {}), 95 % interval, and relative to {}\n",
-                           first, first, first);
-        for (const PairedSummary& p : model.paired) {
-            out += fmt::format("\n{} ({} paired devices)\n", p.variant, p.pairs);
-            for (size_t m = 0; m < p.metrics.size(); ++m) {
-                const Metric& metric = p.metrics[m];
-                std::string line = metric.value ? Interval(*metric.value, SpecOf(metric.name).decimals) : Unknown(info);
-                if (p.relative[m]) line += fmt::format("  ({:+.1f} %)", *p.relative[m]);
-                out += fmt::format("  {:<{}}{}\n", metric.name, kLabelWidth, line);
+        out += "\n" + PairedHeadingText(model.paired.front().against, model.comparisons);
+        for (const PairedSummary& p : model.paired) out += "\n" + PairedLinesText(p, info);
+    }
+
+    if (!model.power.empty()) {
+        out += fmt::format("\npower, from the paired spread measured: the smallest difference this study detects 80 % of the time\n"
+                           "(two-sided, at 0.05 / {} comparisons, the level of Holm's first step)\n",
+                           std::max<size_t>(1, model.comparisons));
+        std::string variant;
+        for (const PowerFigure& f : model.power) {
+            if (f.variant != variant) out += (variant = f.variant) + "\n";
+            const int decimals = Decimals(f.metric);
+            std::string line;
+            if (f.mde) {
+                line = Number(*f.mde, decimals);
+                if (f.mdeRelative) line += fmt::format(" ({:.1f} % of {})", 100.0 * *f.mdeRelative, model.paired.front().against);
+            } else {
+                const PairedMetric* m = nullptr;
+                for (const PairedSummary& p : model.paired) {
+                    if (p.variant == f.variant) m = p.Find(f.metric);
+                }
+                line = !m || !m->value                               ? Unknown(info, DefinitionOf(f.metric))
+                       : m->value->caveat == stats::Caveat::OneDevice ? "n/a (one device)"
+                                                                      : "n/a (no variance: every device the same)";
             }
+            if (f.target) {
+                line += f.devicesNeeded ? fmt::format("; a {:.1f} % difference needs {} devices", 100.0 * *f.target, *f.devicesNeeded)
+                                        : fmt::format("; devices needed for {:.1f} %: n/a", 100.0 * *f.target);
+            }
+            out += fmt::format("  {:<{}}{}\n", f.metric, kLabelWidth, line);
         }
     }
     return out;
@@ -322,6 +433,15 @@ std::string StudySummaryText(const StudySummaryModel& model) {
 
 Json StudySummaryJson(const StudySummaryModel& model) {
     const StudyInfo& info = model.info;
+    Json power = Json::array();
+    for (const PowerFigure& f : model.power) {
+        power.push_back({{"variant", f.variant},
+                         {"metric", f.metric},
+                         {"mde", Nullable(f.mde)},
+                         {"mde_relative", Nullable(f.mdeRelative)},
+                         {"target", Nullable(f.target)},
+                         {"devices_needed", f.devicesNeeded ? Json(*f.devicesNeeded) : Json()}});
+    }
     Json study = {{"name", info.name},
                   {"hash", info.hash},
                   {"version", info.version},
@@ -330,25 +450,23 @@ Json StudySummaryJson(const StudySummaryModel& model) {
                   {"devices_in", model.devicesIn},
                   {"sessions_per_device", info.sessionsPerDevice > 0 ? Json(info.sessionsPerDevice) : Json()},
                   {"horizon_days", info.horizonDays ? Json(*info.horizonDays) : Json()},
-                  {"shard", {{"index", info.shardIndex}, {"count", info.shardCount}}}};
+                  {"shard", {{"index", info.shardIndex}, {"count", info.shardCount}}},
+                  {"comparisons", model.comparisons},
+                  {"guard", model.guard},
+                  {"power", std::move(power)}};
     Json variants = Json::array();
     for (const VariantSummary& v : model.variants) {
         Json settings = v.settings.value_or(Json::object());
         Json metrics = Json::object();
         for (const Metric& m : v.metrics) {
-            metrics[m.name] = m.value ? Json{{"mean", m.value->mean}, {"low", m.value->low}, {"high", m.value->high}, {"n", m.value->n}}
+            metrics[m.name] = m.value ? Json{{"mean", m.value->mean}, {"low", Nullable(m.value->Low())}, {"high", Nullable(m.value->High())},
+                                             {"n", m.value->n}, {"caveat", CaveatJson(m.value->caveat)}}
                                       : Json();
         }
         variants.push_back({{"name", v.name}, {"settings", std::move(settings)}, {"metrics", std::move(metrics)}});
     }
     Json paired = Json::array();
-    for (const PairedSummary& p : model.paired) {
-        Json metrics = Json::object();
-        for (const Metric& m : p.metrics) {
-            metrics[m.name] = m.value ? Json{{"mean", m.value->mean}, {"low", m.value->low}, {"high", m.value->high}} : Json();
-        }
-        paired.push_back({{"variant", p.variant}, {"against", p.against}, {"metrics", std::move(metrics)}});
-    }
+    for (const PairedSummary& p : model.paired) paired.push_back(PairedSummaryJson(p));
     return {{"study", std::move(study)}, {"variants", std::move(variants)}, {"paired", std::move(paired)}};
 }
 

@@ -5,11 +5,13 @@
 // The same rows give the same model, and the same text, byte for byte.
 //
 // A metric is a mean per install (per device: revenue, app starts, play minutes, retention)
-// or a ratio of sums (per play-hour, per session, the share of play behind ads). Every
-// interval is Student's t over devices, the unit that is drawn independently: for a ratio,
-// over each device's residual from it, divided by the mean denominator (the ratio's first
-// order spread); a paired difference is the same over the devices of both variants.
+// or a ratio of sums (per play-hour, per session, the share of play behind ads), and every
+// one goes through the statistics room the same way: Student's t over devices, the unit that
+// is drawn independently, a ratio by the delta method from device totals, a paired
+// difference with the covariance of the two arms. The summary's p-values are adjusted
+// together (Holm), and its power figures are planned at the level Holm's first step asks.
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -20,20 +22,21 @@
 
 #include "gamesim/results/results_file.h"
 #include "gamesim/results/session_rows.h"
+#include "gamesim/stats/interval.h"
 
 namespace gamesim::results {
 
-// Mean and half-width of the 95 % interval of the mean (Student's t); 0 wide for one value.
-struct Estimate {
-    double mean = 0.0;
-    double halfWidth = 0.0;
-    size_t n = 0;
-};
-Estimate EstimateMean(const std::vector<double>& values);
-
+// One variant's value of a metric: its mean per install or its ratio of sums, with the 95 %
+// interval of it; none below two devices (there is no spread to measure, and a zero width
+// would read as certainty).
 struct MetricValue {
-    double mean = 0.0, low = 0.0, high = 0.0;
+    double mean = 0.0;
+    std::optional<stats::Interval> interval;
     size_t n = 0;  // devices
+    stats::Caveat caveat = stats::Caveat::None;
+
+    std::optional<double> Low() const { return interval ? std::optional(interval->low) : std::nullopt; }
+    std::optional<double> High() const { return interval ? std::optional(interval->high) : std::nullopt; }
 };
 
 struct Metric {
@@ -56,15 +59,47 @@ struct VariantSummary {
     const Metric* Find(const std::string& name) const;
 };
 
+// A variant against the first on one metric, paired by device. Intervals are 95 % and
+// unadjusted for the number of comparisons; the Holm-adjusted p-value is what says whether
+// the difference is clear of zero with all of the summary's comparisons taken together.
+struct PairedValue {
+    double control = 0.0;     // the first variant's mean or ratio of sums, over the paired devices
+    double variant = 0.0;     // this variant's
+    double difference = 0.0;  // variant minus control
+    std::optional<stats::Interval> interval;          // none below two devices
+    std::optional<double> relative;                   // variant / control - 1 (0.05 is +5 %); none when control is 0
+    std::optional<stats::Interval> relativeInterval;  // of `relative`; none below two devices or without it
+    std::optional<double> p;                          // two-sided; none below two devices or with no variance
+    std::optional<double> pHolm;                      // over all of the summary's p-values
+    bool holmClear = false;                           // pHolm at most 0.05
+    std::optional<double> pairedSd;                   // of the device differences (linearised for a ratio)
+    size_t n = 0;                                     // paired devices
+    stats::Caveat caveat = stats::Caveat::None;       // why there is no p (or no interval)
+};
+
+struct PairedMetric {
+    std::string name;
+    std::optional<PairedValue> value;  // none: the study cannot tell
+};
+
 struct PairedSummary {
     std::string variant;
     std::string against;
-    int pairs = 0;                // devices played under both
-    std::vector<Metric> metrics;  // variant minus `against`, in the order of MetricNames()
-    // Each difference relative to `against`'s own value, in %; none where that is 0 or unknown.
-    std::vector<std::optional<double>> relative;
+    int pairs = 0;                      // devices played under both
+    std::vector<PairedMetric> metrics;  // in the order of MetricNames()
 
-    const Metric* Find(const std::string& name) const;
+    const PairedMetric* Find(const std::string& name) const;
+};
+
+// What the study could detect on one metric of one comparison, at 80 % power, two-sided, at
+// the level Holm's mark asks of the first of the summary's comparisons (0.05 / comparisons).
+struct PowerFigure {
+    std::string variant;  // the comparison whose paired spread it rests on
+    std::string metric;
+    std::optional<double> mde;          // in the metric's unit; none without a spread
+    std::optional<double> mdeRelative;  // as a share of the first variant's value
+    std::optional<double> target;       // the study's "detect" for the metric, a share of the first variant's value
+    std::optional<uint64_t> devicesNeeded;  // for `target`
 };
 
 struct StudySummaryModel {
@@ -72,6 +107,9 @@ struct StudySummaryModel {
     size_t devicesIn = 0;  // committed
     std::vector<VariantSummary> variants;  // in the study's order
     std::vector<PairedSummary> paired;     // every variant after the first, against the first
+    size_t comparisons = 0;                // paired p-values that the Holm adjustment ran over
+    std::string guard;                     // the metric weighed against revenue
+    std::vector<PowerFigure> power;        // revenue per install and the guard, per comparison
 };
 
 // A variant's served remote values as the summaries name them:
@@ -86,10 +124,22 @@ StudySummaryModel SummariseStudy(const StudyInfo& info, const std::vector<Sessio
 std::optional<StudySummaryModel> SummariseStudy(const ResultsFile& file, std::string& error);
 
 std::string StudySummaryText(const StudySummaryModel& model);
-// {"study": {...}, "variants": [{"name", "settings", "metrics": {NAME: {mean, low, high, n}}}],
-//  ("settings": the remote values served, {} when the file does not say)
-//  "paired": [{"variant", "against", "metrics": {NAME: {mean, low, high}}}]}; an unknown
-// metric is null.
+// Holm's adjustment over the paired p-values of all the summaries given, as one family (the
+// segments of one study); each summary's `comparisons` becomes the family's count.
+void AdjustForMultiplicity(const std::vector<StudySummaryModel*>& models);
+// The text summary's words on its paired comparisons, and its lines for one of them.
+std::string PairedHeadingText(const std::string& first, size_t comparisons);
+std::string PairedLinesText(const PairedSummary& paired, const StudyInfo& info);
+// One element of the JSON summary's "paired".
+nlohmann::ordered_json PairedSummaryJson(const PairedSummary& paired);
+// {"study": {..., "comparisons", "guard", "power": [{"variant", "metric", "mde", "mde_relative",
+//              "target", "devices_needed"}]},
+//  "variants": [{"name", "settings", "metrics": {NAME: {mean, low, high, n, caveat}}}],
+//  "paired": [{"variant", "against", "pairs", "metrics": {NAME: {mean, low, high, relative,
+//              relative_low, relative_high, p, p_holm, holm_clear, caveat}}}]}
+// ("settings": the remote values served, {} when the file does not say; a paired "mean" is the
+// difference, "relative" a share of the first variant's value). An unknown metric is null, and
+// so is an interval or p-value that cannot be worked out; "caveat" says why (or is null).
 nlohmann::ordered_json StudySummaryJson(const StudySummaryModel& model);
 
 }  // namespace gamesim::results

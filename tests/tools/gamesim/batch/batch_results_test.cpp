@@ -137,7 +137,8 @@ TEST_F(BatchTest, EachVariantsSummaryNamesTheRemoteValuesItWasServed) {
         ASSERT_NE(header, std::string::npos) << summary;
         const size_t next = summary.find('\n', header + 1) + 1;
         EXPECT_EQ(summary.substr(next, summary.find('\n', next) - next), "  remote values served              " + c.served);
-        const std::string row = "<tr class=\"variant\"><td>" + report::Escape(c.variant) + "</td><td>" + report::Escape(c.served) + "</td>";
+        const std::string row = R"(<tr class="variant"><td class="name" data-label="variant">)" + report::Escape(c.variant) +
+                                R"(</td><td data-label="remote values served">)" + report::Escape(c.served) + "</td>";
         EXPECT_NE(page.find(row), std::string::npos) << row;
     }
 }

@@ -53,6 +53,14 @@ TEST_F(BatchTest, ABadStudyFileExitsWithTwoNamingTheFileAndFieldAndWritesNothing
         {R"({"name": "s", "devices": 2, "scenario": "nowhere.json", "variants": [{"name": "a"}]})",
          "scenario: " + Path("nowhere.json") + ": no such file"},
         {R"({"name": "s", "devices": 2, "variants": [{"name": "a"}])", "not valid JSON"},
+        // What the summary plans for names its metrics as the summary does.
+        {R"({"name": "s", "devices": 2, "variants": [{"name": "a"}], "guard": "retention_d8"})",
+         "guard: unknown metric \"retention_d8\" (the summary's metrics: revenue_per_install, "},
+        {R"({"name": "s", "devices": 2, "variants": [{"name": "a"}], "detect": {"revenue": 0.01}})",
+         "detect.revenue: unknown metric \"revenue\""},
+        {R"({"name": "s", "devices": 2, "variants": [{"name": "a"}], "detect": {"revenue_per_install": 0}})",
+         "detect.revenue_per_install: expected a share above 0 (0.01 for 1 %)"},
+        {R"({"name": "s", "devices": 2, "variants": [{"name": "a"}], "detect": [0.01]})", "detect: expected an object of metric: share"},
     };
     for (const auto& c : cases) {
         const std::string study = Write("study.json", c.study);

@@ -117,13 +117,14 @@ TEST_F(BatchTest, WithoutFatigueOrElasticityEveryVariantPlaysEachDeviceAlikeAndO
     const results::StudySummaryModel model = results::SummariseStudy(*file, error).value();
     ASSERT_EQ(model.paired.size(), 1u);
     for (const char* name : {"app_starts_per_install", "play_minutes_per_install", "retention_d1", "retention_d7"}) {
-        const results::Metric* m = model.paired[0].Find(name);
-        ASSERT_TRUE(m && m->value) << name;
-        EXPECT_EQ(m->value->mean, 0.0) << name;
-        EXPECT_EQ(m->value->low, 0.0) << name;
-        EXPECT_EQ(m->value->high, 0.0) << name;
+        const results::PairedMetric* m = model.paired[0].Find(name);
+        ASSERT_TRUE(m && m->value && m->value->interval) << name;
+        EXPECT_EQ(m->value->difference, 0.0) << name;
+        EXPECT_EQ(m->value->interval->low, 0.0) << name;
+        EXPECT_EQ(m->value->interval->high, 0.0) << name;
+        EXPECT_FALSE(m->value->p) << name;  // every device the same: nothing to test
     }
-    EXPECT_NE(model.paired[0].Find("revenue_per_install")->value->mean, 0.0);
+    EXPECT_NE(model.paired[0].Find("revenue_per_install")->value->difference, 0.0);
 }
 
 // The player model's defaults, under the interstitial interval: more time between

@@ -57,12 +57,12 @@ TEST(PageEscaping, TheStudyPageEscapesTheStudyAndEveryVariantName) {
     EXPECT_NE(page.find("<title>study: " + names[0].escaped + "</title>"), std::string::npos);
     EXPECT_NE(page.find("<h1>study: " + names[0].escaped + "</h1>"), std::string::npos);
     EXPECT_NE(page.find("study " + names[1].escaped + "; " + names[3].escaped + "</p>"), std::string::npos) << "hash, version";
-    EXPECT_NE(page.find("<th>variant minus " + names[0].escaped + "</th>"), std::string::npos);
     for (size_t v = 0; v < names.size(); ++v) {
         SCOPED_TRACE(names[v].raw);
-        EXPECT_NE(page.find("<tr class=\"variant\"><td>" + names[v].escaped + "</td>"), std::string::npos);
+        EXPECT_NE(page.find("<tr class=\"variant\"><td class=\"name\" data-label=\"variant\">" + names[v].escaped + "</td>"),
+                  std::string::npos);
         if (v > 0) {
-            EXPECT_NE(page.find("<tr><td>" + names[v].escaped + "</td>"), std::string::npos) << "paired row";
+            EXPECT_NE(page.find("<th>" + names[v].escaped + " minus " + names[0].escaped + "</th>"), std::string::npos) << "answer column";
         }
         EXPECT_NE(page.find("\n" + names[v].escaped + ": 3 devices"), std::string::npos) << "text summary";
     }
@@ -83,7 +83,10 @@ TEST(PageEscaping, TheSessionPageEscapesTheScenarioPlacementTapAndLogTexts) {
     const auto& names = MarkupNames();
     EXPECT_NE(page.find("<title>" + names[0].escaped + ": session 1</title>"), std::string::npos);
     EXPECT_NE(page.find("<h1>" + names[0].escaped + ": session 1</h1>"), std::string::npos);
-    EXPECT_NE(page.find("<tr><td>interstitial</td><td>" + names[1].escaped + "</td>"), std::string::npos) << "placement";
+    EXPECT_NE(page.find(R"(<tr><td class="name" data-label="format">interstitial</td><td data-label="placement">)" + names[1].escaped +
+                        "</td>"),
+              std::string::npos)
+        << "placement";
     EXPECT_NE(page.find(": " + names[2].escaped + "</li>"), std::string::npos) << "unknown tap";
     EXPECT_NE(page.find(": error logged: " + names[3].escaped + "</li>"), std::string::npos) << "log text";
 

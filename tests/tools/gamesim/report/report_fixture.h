@@ -47,7 +47,10 @@ inline std::filesystem::path TempDir(const std::string& name) {
 }
 
 // A results file of `devices` devices under two variants, the second earning about 20 % more.
-inline void WriteResults(const std::string& path, int devices) {
+// With `horizon`, the study plays ten days and a device's second app start falls on day 7 for
+// two devices in three under the first variant, and for fewer under the second: its
+// retention_d7 is lower.
+inline void WriteResults(const std::string& path, int devices, bool horizon = false) {
     gamesim::results::StudyInfo info;
     info.name = "two variants";
     info.text = "{}";
@@ -57,6 +60,7 @@ inline void WriteResults(const std::string& path, int devices) {
     info.devices = devices;
     info.sessionsPerDevice = 2;
     info.variants = {"control", "more"};
+    if (horizon) info.horizonDays = 10;
     std::string error;
     auto file = gamesim::results::ResultsFile::Create(path, info, error);
     ASSERT_TRUE(file) << error;
@@ -73,6 +77,7 @@ inline void WriteResults(const std::string& path, int devices) {
                 r.revenueInterstitial = 0.01 * (1 + d % 5) * (variant == "more" ? 1.2 : 1.0);
                 r.interstitialShown = 2 + d % 3;
                 r.rewardedShown = d % 2;
+                if (horizon && s == 2) r.startDay = d % 3 != 0 && (variant == "control" || d % 4 != 1) ? 7 : 2;
                 rows.sessions.push_back(r);
             }
         }

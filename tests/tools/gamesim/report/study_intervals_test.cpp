@@ -130,21 +130,23 @@ TEST(StudyIntervals, TheSummaryModelHoldsTheMeansAndIntervalsWorkedOutByHand) {
     EXPECT_DOUBLE_EQ(control.playHours, 5.0);
     EXPECT_EQ(control.deviceRevenue, (std::vector<double>{0.01, 0.02, 0.03, 0.04}));
     auto interval = [](const gamesim::results::Metric* m, const Expected& e) {
-        ASSERT_TRUE(m && m->value) << e.what;
-        ExpectInterval(m->value->mean, m->value->low, m->value->high, e);
+        ASSERT_TRUE(m && m->value && m->value->interval) << e.what;
+        ExpectInterval(m->value->mean, m->value->interval->low, m->value->interval->high, e);
     };
     interval(control.Find("revenue_per_session"), kControlPerSession);
     interval(control.Find("revenue_per_install"), kControlPerDevice);
     interval(control.Find("interstitials_per_play_hour"), kInterstitialsPerHour);
     interval(more.Find("revenue_per_session"), kMorePerSession);
     interval(more.Find("revenue_per_install"), kMorePerDevice);
-    EXPECT_EQ(control.Find("rewarded_per_play_hour")->value->low, 0.0);
-    EXPECT_EQ(control.Find("rewarded_per_play_hour")->value->high, 0.0);
+    EXPECT_EQ(control.Find("rewarded_per_play_hour")->value->Low(), 0.0);
+    EXPECT_EQ(control.Find("rewarded_per_play_hour")->value->High(), 0.0);
 
     ASSERT_EQ(model.paired.size(), 1u);
     EXPECT_EQ(model.paired[0].pairs, 4);
-    interval(model.paired[0].Find("revenue_per_install"), kPaired);
-    EXPECT_NEAR(*model.paired[0].relative[0], kPairedPercent, 1e-9);
+    const auto& paired = model.paired[0].Find("revenue_per_install")->value;
+    ASSERT_TRUE(paired && paired->interval && paired->relative);
+    ExpectInterval(paired->difference, paired->interval->low, paired->interval->high, kPaired);
+    EXPECT_NEAR(100.0 * *paired->relative, kPairedPercent, 1e-9);
 }
 
 TEST(StudyIntervals, TheTextSummarySaysTheSameNumbers) {
@@ -164,5 +166,5 @@ TEST(StudyIntervals, TheTextSummarySaysTheSameNumbers) {
     ASSERT_EQ(perHour.size(), 3u);
     ExpectInterval(perHour[0], perHour[1], perHour[2], kInterstitialsPerHour, 5e-3);
     EXPECT_EQ(NumbersOn(text, "\ncontrol:", "4 devices, 8 sessions,"), std::vector<double>{5.0});
-    EXPECT_NE(text.find("(+50.0 %)"), std::string::npos) << text;
+    EXPECT_NE(text.find("  +50.0 % ["), std::string::npos) << text;
 }

@@ -69,20 +69,20 @@ TEST(StudySummary, EachMetricIsAMeanPerInstallOrARatioOfSumsWithItsPairedDiffere
         ASSERT_TRUE(a.Find(c.name) && a.Find(c.name)->value) << c.name;
         EXPECT_NEAR(a.Find(c.name)->value->mean, c.a, 1e-12) << c.name;
         EXPECT_NEAR(b.Find(c.name)->value->mean, c.b, 1e-12) << c.name;
-        EXPECT_LE(a.Find(c.name)->value->low, c.a) << c.name;
-        EXPECT_GE(a.Find(c.name)->value->high, c.a) << c.name;
+        EXPECT_LE(a.Find(c.name)->value->Low(), c.a) << c.name;
+        EXPECT_GE(a.Find(c.name)->value->High(), c.a) << c.name;
         EXPECT_EQ(a.Find(c.name)->value->n, 3u) << c.name;
-        const Metric* paired = model.paired[0].Find(c.name);
+        const PairedMetric* paired = model.paired[0].Find(c.name);
         ASSERT_TRUE(paired && paired->value) << c.name;
-        EXPECT_NEAR(paired->value->mean, c.b - c.a, 1e-12) << c.name;
+        EXPECT_NEAR(paired->value->difference, c.b - c.a, 1e-12) << c.name;
     }
     // A 7-day horizon tells day 1, not day 7 or 30.
     EXPECT_FALSE(a.Find("retention_d7")->value);
     EXPECT_FALSE(model.paired[0].Find("retention_d30")->value);
     // The paired interval of a per-install mean is over the devices' differences.
-    const Metric* app = model.paired[0].Find("app_starts_per_install");
-    EXPECT_GT(app->value->high, app->value->mean);
-    EXPECT_NEAR(*model.paired[0].relative[0], 100.0 * 0.06 / 0.08, 1e-9);
+    const PairedMetric* app = model.paired[0].Find("app_starts_per_install");
+    EXPECT_GT(app->value->interval->high, app->value->difference);
+    EXPECT_NEAR(*model.paired[0].metrics[0].value->relative, 0.06 / 0.08, 1e-9);
 }
 
 TEST(StudySummary, TheTextAndTheJsonSayTheSameOfTheModel) {

@@ -1,13 +1,17 @@
 // Draws a session's lanes from SESSION (written by gamesim): real seconds across, game
 // seconds on a second axis where the two clocks part, one row per lane, zoom and pan on
-// the time axis, and every mark's trace records on hover.
+// the time axis, every mark's trace records on hover, and a legend of the marks drawn.
+// The chart starts as wide as its box, the whole session in view, down to a phone's width;
+// below that the box scrolls.
 (function () {
   "use strict";
   var started = performance.now();
   var root = document.getElementById("timeline");
   var S = SESSION;
-  var laneHeight = 18, gap = 4, left = 190, right = 24, top = 34;
-  var width = Math.max(900, root.clientWidth || 1200);
+  var box = document.getElementById("lane-box");
+  var width = Math.max(320, box.clientWidth || 1200);
+  var narrow = width < 640;
+  var laneHeight = 18, gap = 4, left = narrow ? 118 : 190, right = narrow ? 10 : 24, top = narrow ? 12 : 34;
   var inner = width - left - right;
 
   // Lanes that hold nothing are left out, but the full-screen ads always show.
@@ -31,12 +35,23 @@
   var lastGroup = null;
   lanes.forEach(function (l, i) {
     var y = i * (laneHeight + gap);
-    if (l.group !== lastGroup) {
+    // On a narrow screen the lane names need the whole margin: the groups show by their names alone.
+    if (l.group !== lastGroup && !narrow) {
       names.append("text").attr("class", "group-name").attr("x", 4).attr("y", y + 12).text(l.group);
       lastGroup = l.group;
     }
-    names.append("text").attr("class", "lane-name").attr("x", left - 8).attr("y", y + 13)
+    var name = names.append("text").attr("class", "lane-name").attr("x", left - 8).attr("y", y + 13)
+      .style("font-size", narrow ? "10px" : null)
       .attr("text-anchor", "end").attr("data-lane", l.id).text(l.name);
+    // A name longer than the margin is shortened; hovering it shows it whole.
+    var node = name.node(), words = l.name;
+    if (node.getComputedTextLength() > left - 10) {
+      name.append("title").text(l.name);
+      while (words.length > 1 && node.getComputedTextLength() > left - 10) {
+        words = words.slice(0, -1);
+        node.firstChild.nodeValue = words + "\u2026";
+      }
+    }
   });
 
   var plot = svg.append("g").attr("transform", "translate(" + left + "," + top + ")");
@@ -84,7 +99,7 @@
     return d3.scale.linear().domain(dom).range(ran);
   }
 
-  var xAxis = d3.svg.axis().scale(x).orient("bottom").ticks(Math.floor(inner / 80));
+  var xAxis = d3.svg.axis().scale(x).orient("bottom").ticks(Math.max(2, Math.floor(inner / 60)));
   function draw() {
     spanSel.attr("x", function (m) { return x(m.b); })
       .attr("width", function (m) { return Math.max(1.5, x(m.e) - x(m.b)); });
@@ -95,7 +110,7 @@
     if (gameG) {
       var g = gameScale();
       var visible = x.domain();
-      var ticksAt = d3.scale.linear().domain([g.invert(0), g.invert(inner)]).ticks(Math.floor(inner / 80))
+      var ticksAt = d3.scale.linear().domain([g.invert(0), g.invert(inner)]).ticks(Math.max(2, Math.floor(inner / 60)))
         .filter(function (v) { var px = g(v); return px >= 0 && px <= inner; });
       gameG.call(d3.svg.axis().scale(g).orient("bottom").tickValues(ticksAt));
       gameG.select("path").attr("d", "M0,0H" + inner);
@@ -137,6 +152,39 @@
   tickSel.on("mouseover", function (m) { show(when(m) + m.t, m.r); }).on("mousemove", move).on("mouseout", hide);
   breachSel.on("mouseover", function (b) { show(b.at.toFixed(3) + " real s: check failed: " + b.text, b.record === null ? [] : [b.record]); })
     .on("mousemove", move).on("mouseout", hide);
+
+  // The legend: one swatch for each kind of mark the session has, under the chart.
+  var kinds = {
+    "up": "loading cover up", "closed": "gate closed", "held": "app-open lock held", "shown": "banner shown",
+    "expanded": "banner expanded", "loading": "ad loading", "back-off": "back-off wait before the next load",
+    "paused": "app paused", "still": "time scale 0", "failed": "failed",
+    "tick event": "analytics event", "tick action": "player action", "tick paid": "ad paid", "tick reward": "reward granted",
+    "tick requested": "load requested", "tick loaded": "ad loaded", "tick collapsed": "banner collapsed",
+    "tick failed": "load or show failed", "tick refused": "ad refused", "tick fault": "fault injected",
+    "tick quit": "the player quits", "tick repeat": "notice repeated or stale"
+  };
+  var onScreen = {"ad:interstitial": "interstitial on screen", "ad:rewarded": "rewarded on screen", "ad:app_open": "app-open ad on screen"};
+  var seen = {}, entries = [];
+  S.marks.forEach(function (m) {
+    var key = m.s ? (m.k === "on screen" ? m.l + " " + m.k : m.k) : "tick " + m.k;
+    if (seen[key]) return;
+    seen[key] = true;
+    var words = m.s && m.k === "on screen" ? (onScreen[m.l] || m.l + " on screen") : (kinds[key] || m.k);
+    entries.push({key: key, span: m.s, lane: m.l, type: m.k, words: words});
+  });
+  entries.sort(function (a, b) { return (b.span ? 1 : 0) - (a.span ? 1 : 0); });  // spans first, then ticks
+  if (S.breaches.length) entries.push({key: "breach", breach: true, words: "check breached"});
+  var legend = d3.select("#lane-legend");
+  var item = legend.selectAll("span.item").data(entries).enter().append("span").attr("class", "item")
+    .attr("data-key", function (e) { return e.key; });
+  var swatch = item.append("svg").attr("width", 14).attr("height", 12);
+  swatch.each(function (e) {
+    var s = d3.select(this);
+    if (e.breach) s.append("path").attr("class", "breach").attr("d", "M7,0L13,6L7,12L1,6Z");
+    else if (e.span) s.append("rect").attr("width", 14).attr("height", 12).attr("data-lane", e.lane).attr("data-type", e.type);
+    else s.append("line").attr("x1", 7).attr("x2", 7).attr("y1", 0).attr("y2", 12).attr("data-lane", e.lane).attr("data-type", e.type);
+  });
+  item.append("span").text(function (e) { return e.words; });
 
   draw();
   root.setAttribute("data-marks", S.marks.length);
