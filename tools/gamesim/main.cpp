@@ -65,6 +65,9 @@ int Main(int argc, char** argv) {
     batch->add_flag("--quiet", study.quiet, "print only the summary");
     batch->add_option("--html", study.htmlPath, "write the study page to this file (HTML, opens from disk)");
     batch->add_option("--summary-json", study.summaryJsonPath, "write the summary to this file as JSON");
+    batch->add_option("--export-analytics", study.exportDir,
+                      "write the analytics events the devices' SDK received to this folder, as the analytics service's "
+                      "daily export (events_YYYYMMDD.json)");
     std::string mergeOut;
     std::vector<std::string> mergeShards;
     bool mergeForce = false;
@@ -72,9 +75,13 @@ int Main(int argc, char** argv) {
     merge->add_option("out", mergeOut, "the merged results file")->required();
     merge->add_option("shards", mergeShards, "the shard files");
     merge->add_flag("--force", mergeForce, "replace the merged file when it exists");
-    std::string summaryPath;
-    auto* summary = app.add_subcommand("summary", "print the summary of a results file");
-    summary->add_option("results", summaryPath, "results file")->required();
+    std::string mergeExport;
+    merge->add_option("--export-analytics", mergeExport,
+                      "write the analytics export of the merged devices to this folder (shards played with --export-analytics)");
+    std::vector<std::string> summaryPaths;
+    auto* summary = app.add_subcommand("summary", "print the summary of a results file, or of several files of one panel side by side");
+    summary->add_option("results", summaryPaths, "results file(s); a variant of a later file is paired against the first file's first")
+        ->required();
     bool summaryJson = false;
     summary->add_flag("--json", summaryJson, "print the summary as JSON");
     std::string summaryBy;
@@ -115,8 +122,8 @@ int Main(int argc, char** argv) {
         study.progress = isatty(fileno(stderr)) != 0;
         return gamesim::batch::RunBatch(study, stdout, stderr);
     }
-    if (*merge) return gamesim::batch::RunMerge(mergeOut, mergeShards, mergeForce, stdout, stderr);
-    if (*summary) return gamesim::batch::RunSummary(summaryPath, summaryJson, stdout, stderr, summaryBy);
+    if (*merge) return gamesim::batch::RunMerge(mergeOut, mergeShards, mergeForce, stdout, stderr, mergeExport);
+    if (*summary) return gamesim::batch::RunSummary(summaryPaths, summaryJson, stdout, stderr, summaryBy);
     if (*replay) return gamesim::RunReplay(replayOptions, stdout, stderr);
     options.colour = isatty(fileno(stdout)) != 0;
     return gamesim::RunSession(options, stdout, stderr);

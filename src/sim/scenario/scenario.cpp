@@ -329,6 +329,12 @@ Scenario Read(const Json& json, Scenario s = {}) {
         }
         d.Flag("internet", s.device.internet);
         d.Integer("earlier_sessions", s.device.earlierSessions, 0, 1000000);
+        for (auto [key, field] : {std::pair{"brand", &s.device.brand}, std::pair{"model", &s.device.model},
+                                  std::pair{"os_version", &s.device.osVersion}, std::pair{"language", &s.device.language},
+                                  std::pair{"country", &s.device.country}}) {
+            d.Text(key, *field);
+            if (*field && (*field)->empty()) throw Fault{d.Path(key), "expected a non-empty text"};
+        }
         d.Done();
     }
     if (const Json* v = top.Find("analytics")) {

@@ -62,6 +62,9 @@ struct Scenario {
         // The device has seen at least this many app starts before this one (a returning
         // player on a store that has not been played yet).
         int earlierSessions = 0;
+        // What the analytics service's export says of the phone; the game never reads them.
+        // None: an analytics export draws them for the device.
+        std::optional<std::string> brand, model, osVersion, language, country;
     } device;
 
     struct Analytics {

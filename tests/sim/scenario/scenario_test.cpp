@@ -15,7 +15,8 @@ using sim::ScenarioAction;
 TEST(ScenarioTest, AFullFileReadsEveryField) {
     const auto load = ParseScenario(R"({
         "name": "poor fill", "seed": 9, "duration": 60,
-        "device": {"id": "dev-1", "screen": {"width": 1080, "height": 2400, "dpi": 440}, "internet": false},
+        "device": {"id": "dev-1", "screen": {"width": 1080, "height": 2400, "dpi": 440}, "internet": false,
+                   "brand": "Korvo", "model": "K21", "os_version": "Android 14", "language": "pt-br", "country": "Brazil"},
         "analytics": {"status": "UnavailableMissing", "delay": 2},
         "remote_config": {"answer": "throttled", "delay": 0.5, "throttle_seconds": 60,
                           "values": {"interstitialAd_Interval": 40, "admobAdaptiveBannerIdChain": "a\nb"}},
@@ -37,6 +38,9 @@ TEST(ScenarioTest, AFullFileReadsEveryField) {
     EXPECT_EQ(s.seed, 9u);
     EXPECT_EQ(s.device.id, "dev-1");
     EXPECT_FALSE(s.device.internet);
+    EXPECT_EQ(s.device.model, "K21");
+    EXPECT_EQ(s.device.osVersion, "Android 14");
+    EXPECT_EQ(s.device.country, "Brazil");
     EXPECT_EQ(s.analytics.status, sdk::DependencyStatus::UnavailableMissing);
     EXPECT_EQ(s.remoteConfig.answer, sim::FetchAnswer::Throttled);
     EXPECT_EQ(s.remoteConfig.values.at("interstitialAd_Interval"), "40");
@@ -63,6 +67,7 @@ TEST(ScenarioTest, AWrongFieldIsNamedWithTheFile) {
         {R"({"remote_config": {"answer": "maybe"}})",
          "bad.json: remote_config.answer: expected one of success, failure, throttled, pending, canceled, got \"maybe\""},
         {R"({"device": {"screen": {"width": 0}}})", "bad.json: device.screen.width: expected a number from 1 to 100000, got 0"},
+        {R"({"device": {"country": ""}})", "bad.json: device.country: expected a non-empty text"},
         {R"({"actions": [{"tap": "x"}]})", "bad.json: actions[0]: give exactly one of \"at\" (game seconds) and \"at_real\""},
         {R"({"actions": [{"at": 1, "tap": "x", "quit": true}]})",
          "bad.json: actions[0]: give exactly one of \"tap\", \"move_player\", \"pause\", \"time_scale\", \"internet\", "

@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <set>
 
 #include "gamesim/batch/study_text.h"
+#include "gamesim/export/device_events.h"
 #include "gamesim/player/return_model.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/memory_key_value_store.h"
@@ -53,9 +55,10 @@ void PlayVariant(const Study& study, const DevicePlan& plan, int device, const V
         const SessionPlan planned = PlanSession(study, plan, device, session);
         clock = After(clock, planned.hoursBefore * 3600.0);
         const double sinceFirst = SecondsBetween(firstStart, clock);
-        const std::optional<double> untilHorizon =
-            study.horizonDays ? std::optional<double>(*study.horizonDays * kSecondsPerDay - sinceFirst) : std::nullopt;
-        if (untilHorizon && *untilHorizon <= 0.0) break;  // it would start after the horizon
+        // Seconds left until the horizon (infinite without one).
+        const double untilHorizon =
+            study.horizonDays ? *study.horizonDays * kSecondsPerDay - sinceFirst : std::numeric_limits<double>::infinity();
+        if (untilHorizon <= 0.0) break;  // it would start after the horizon
 
         sim::Scenario scenario = planned.scenario;
         for (const auto& [key, value] : variant.remoteConfig) scenario.remoteConfig.values[key] = value;
@@ -67,8 +70,8 @@ void PlayVariant(const Study& study, const DevicePlan& plan, int device, const V
             scenario.remoteConfig.answer = sim::FetchAnswer::Throttled;
         }
         const bool throttled = scenario.remoteConfig.answer != planned.scenario.remoteConfig.answer;
-        const bool horizonCaps = untilHorizon && *untilHorizon < scenario.duration;
-        if (horizonCaps) scenario.duration = *untilHorizon;
+        const bool horizonCaps = untilHorizon < scenario.duration;
+        if (horizonCaps) scenario.duration = untilHorizon;
 
         const std::unique_ptr<SessionResult> result = PlaySession(store, scenario);
         // Ended by the horizon: it ran to the shortened length without its player leaving.
@@ -76,7 +79,7 @@ void PlayVariant(const Study& study, const DevicePlan& plan, int device, const V
         const int startDay = static_cast<int>(std::floor(sinceFirst / kSecondsPerDay));
         results::AddSessionRows(*result, variant.name, device, session, static_cast<int64_t>(scenario.seed), {startDay, cut}, rows);
         rows.sessions.back().remoteConfigThrottled = throttled ? 1 : 0;
-        if (seen) seen(session, *result, rows.sessions.back());
+        if (seen) seen(session, clock, *result, rows.sessions.back());
 
         ++outcome.appStarts;
         days.insert(startDay);
@@ -98,11 +101,22 @@ void PlayVariant(const Study& study, const DevicePlan& plan, int device, const V
     rows.outcomes.push_back(std::move(outcome));
 }
 
-results::DeviceRows PlayDevice(const Study& study, int device) {
+results::DeviceRows PlayDevice(const Study& study, int device, bool exportAnalytics) {
     const DevicePlan plan = PlanDevice(study, device);
     results::DeviceRows rows;
     rows.device = device;
-    for (const Variant& variant : study.variants) PlayVariant(study, plan, device, variant, rows);
+    for (const Variant& variant : study.variants) {
+        if (!exportAnalytics) {
+            PlayVariant(study, plan, device, variant, rows);
+            continue;
+        }
+        exporting::DeviceEvents events(exporting::DescribeDevice(study.seed, device, plan.scenario));
+        PlayVariant(study, plan, device, variant, rows,
+                    [&events](int, engine::UtcTime start, const SessionResult& result, const results::SessionRow&) {
+                        events.AddAppStart(result.trace.Records(), start, result.realSeconds);
+                    });
+        rows.exported.push_back({variant.name, events.Lines()});
+    }
     return rows;
 }
 

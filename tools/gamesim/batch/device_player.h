@@ -17,12 +17,14 @@
 
 namespace gamesim::batch {
 
-// The study must have loaded (its draws are valid for every device).
-results::DeviceRows PlayDevice(const Study& study, int device);
+// The study must have loaded (its draws are valid for every device). `exportAnalytics`: the rows
+// also hold, per variant, the analytics export of what the device's SDK received.
+results::DeviceRows PlayDevice(const Study& study, int device, bool exportAnalytics = false);
 
-// Told of every app start as it is played: its number (1 for the first), what it left and the
-// row written for it.
-using AppStartSeen = std::function<void(int session, const SessionResult& result, const results::SessionRow& row)>;
+// Told of every app start as it is played: its number (1 for the first), when it started on the
+// device's UTC clock, what it left and the row written for it.
+using AppStartSeen =
+    std::function<void(int session, engine::UtcTime start, const SessionResult& result, const results::SessionRow& row)>;
 
 // One device under one variant, from its plan (which has no error): its rows are added to `rows`.
 void PlayVariant(const Study& study, const DevicePlan& plan, int device, const Variant& variant, results::DeviceRows& rows,

@@ -48,11 +48,11 @@ bool ReadAll(int fd, void* data, size_t size) {
 }
 
 // A worker's side: device numbers come in, rows go out; a closed pipe ends it.
-[[noreturn]] void WorkerMain(const Study& study, int tasks, int results) {
+[[noreturn]] void WorkerMain(const Study& study, bool exportAnalytics, int tasks, int results) {
     for (;;) {
         int32_t device = -1;
         if (!ReadAll(tasks, &device, sizeof device) || device < 0) ::_exit(0);
-        const std::vector<uint8_t> bytes = PlayDevice(study, device).Encode();
+        const std::vector<uint8_t> bytes = PlayDevice(study, device, exportAnalytics).Encode();
         const uint32_t size = static_cast<uint32_t>(bytes.size());
         if (!WriteAll(results, &size, sizeof size) || !WriteAll(results, bytes.data(), bytes.size())) ::_exit(1);
     }
@@ -88,7 +88,7 @@ int AvailableCores() {
 
 PoolRun PlayOnWorkers(const Study& study, const std::vector<int>& devices, int jobs,
                       const std::function<bool(const std::vector<const results::DeviceRows*>&)>& commit,
-                      const std::function<void(const results::DeviceRows&)>& played) {
+                      const std::function<void(const results::DeviceRows&)>& played, bool exportAnalytics) {
     PoolRun run;
     if (devices.empty()) return run;
     jobs = std::max(1, std::min<int>(jobs, static_cast<int>(devices.size())));
@@ -109,7 +109,7 @@ PoolRun PlayOnWorkers(const Study& study, const std::vector<int>& devices, int j
             }
             ::close(tasks[1]);
             ::close(results[0]);
-            WorkerMain(study, tasks[0], results[1]);
+            WorkerMain(study, exportAnalytics, tasks[0], results[1]);
         }
         ::close(tasks[0]);
         ::close(results[1]);

@@ -24,9 +24,10 @@ struct PoolRun {
 // waiting; when it returns false the run stops and nothing more is committed (its own error is
 // the caller's to report). Every group given to it has been written by the time this returns.
 // `played` is told of every device, on the calling thread, as soon as it is back.
+// `exportAnalytics`: each device's rows hold its analytics export too.
 PoolRun PlayOnWorkers(const Study& study, const std::vector<int>& devices, int jobs,
                       const std::function<bool(const std::vector<const results::DeviceRows*>&)>& commit,
-                      const std::function<void(const results::DeviceRows&)>& played);
+                      const std::function<void(const results::DeviceRows&)>& played, bool exportAnalytics = false);
 
 // The processors this process may run on.
 int AvailableCores();

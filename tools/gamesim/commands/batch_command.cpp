@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "gamesim/batch/progress_line.h"
+#include "gamesim/export/export_folder.h"
 #include "gamesim/commands/output_paths.h"
 #include "gamesim/report/page_html.h"
 #include "gamesim/results/results_file.h"
@@ -111,6 +112,32 @@ std::unique_ptr<results::ResultsFile> OpenOut(const std::string& path, const res
     return nullptr;
 }
 
+// Devices of `file` whose analytics export is not in it, as a refusal; none when every one's is.
+std::optional<std::string> UnexportedDevices(const results::ResultsFile& file, const std::string& hint) {
+    std::string error;
+    const auto exported = file.ExportedDevices(error);
+    if (!exported) return error;
+    const size_t missing = file.CommittedDevices().size() - exported->size();
+    if (missing == 0) return std::nullopt;
+    return fmt::format("{} holds {} device(s) played without --export-analytics, whose analytics events are not in it: {}; "
+                       "nothing was written",
+                       file.Path(), missing, hint);
+}
+
+bool WriteExport(const std::string& dir, const results::ResultsFile& file, bool quiet, std::FILE* err) {
+    std::string error;
+    const auto written = exporting::WriteExportFolder(dir, file, error);
+    if (!written) {
+        std::fprintf(err, "gamesim: the analytics export was not written: %s\n", error.c_str());
+        return false;
+    }
+    if (!quiet) {
+        std::fprintf(err, "gamesim: analytics export in %s: %zu events in %zu file(s)\n", dir.c_str(), written->rows,
+                     written->files);
+    }
+    return true;
+}
+
 void PrintSummary(const results::StudySummaryModel& model, std::FILE* out) {
     std::fputs(results::StudySummaryText(model).c_str(), out);
     std::fflush(out);
@@ -135,11 +162,23 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     if (auto error = UnwritableOutput({{"--out", outPath}, {"--html", options.htmlPath}, {"--summary-json", options.summaryJsonPath}}))
         return Refuse(err, *error);
     if (std::string error; !report::PicturesCanBeMade(options.htmlPath, error)) return Refuse(err, error);
+    const bool exporting = !options.exportDir.empty();
+    if (exporting) {
+        if (auto problem = exporting::ExportFolderProblem(options.exportDir, study.VariantNames(), {shard.index, shard.count})) {
+            return Refuse(err, *problem);
+        }
+    }
     if (!shard.from.empty()) std::fprintf(err, "gamesim: shard %d/%d, from %s\n", shard.index, shard.count, shard.from.c_str());
 
     std::string error;
     std::unique_ptr<results::ResultsFile> file = OpenOut(outPath, InfoOf(study, shard), options, error);
     if (!file) return Refuse(err, error);
+    // An export of part of the devices would look whole: the devices played without it would be missing.
+    if (exporting) {
+        if (auto problem = UnexportedDevices(*file, "--force starts over, or run without --export-analytics")) {
+            return Refuse(err, *problem);
+        }
+    }
 
     const std::set<int> committed = file->CommittedDevices();
     std::vector<int> devices;
@@ -159,18 +198,20 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     const PoolRun run = PlayOnWorkers(
         study, devices, jobs,
         [&](const std::vector<const results::DeviceRows*>& group) { return file->Commit(group, commitError); },
-        [&](const results::DeviceRows& rows) { progress.Add(static_cast<long>(rows.sessions.size())); });
+        [&](const results::DeviceRows& rows) { progress.Add(static_cast<long>(rows.sessions.size())); }, exporting);
     progress.Finish();
     if (!run.ok || !commitError.empty()) {
         std::fprintf(err, "gamesim: the batch stopped: %s\n", commitError.empty() ? run.error.c_str() : commitError.c_str());
         std::fprintf(err, "gamesim: %zu devices are committed in %s; run again with --resume to go on\n",
                      file->CommittedDevices().size(), outPath.c_str());
+        if (exporting) std::fprintf(err, "gamesim: the analytics export is written once every device is in\n");
         return 1;
     }
     const auto model = results::SummariseStudy(*file, error);
     if (!model) return Refuse(err, error);
     PrintSummary(*model, out);
     if (!options.quiet) std::fprintf(err, "gamesim: results in %s\n", outPath.c_str());
+    if (exporting && !WriteExport(options.exportDir, *file, options.quiet, err)) return 1;
     if (!options.htmlPath.empty() && !report::WriteStudyPage(*model, options.htmlPath, error)) return Refuse(err, error);
     if (!options.summaryJsonPath.empty() &&
         !report::WriteTextFile(options.summaryJsonPath, results::StudySummaryJson(*model).dump(2) + "\n", error)) {
@@ -180,7 +221,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
 }
 
 int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPaths, bool force, std::FILE* out,
-             std::FILE* err) {
+             std::FILE* err, const std::string& exportDir) {
     std::error_code ec;
     if (shardPaths.empty()) return Refuse(err, "merge: give the shard files to merge after OUT");
     if (fs::exists(outPath, ec) && !force) return Refuse(err, outPath + " already exists: --force replaces it");
@@ -220,6 +261,14 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
         if (!byIndex.count(i)) missing += fmt::format("{}{}/{}", missing.empty() ? "" : ", ", i, first.shardCount);
     }
     if (!missing.empty()) return Refuse(err, "shard(s) " + missing + " missing; nothing was written");
+    if (!exportDir.empty()) {
+        if (auto problem = exporting::ExportFolderProblem(exportDir, first.variants)) return Refuse(err, *problem);
+        for (const auto& shard : shards) {
+            if (auto problem = UnexportedDevices(*shard, "play the shard again with --export-analytics (and --force)")) {
+                return Refuse(err, *problem);
+            }
+        }
+    }
     for (const auto& [index, shard] : byIndex) {
         const size_t done = shard->CommittedDevices().size();
         if (static_cast<int>(done) != shard->Info().ShardDevices()) {
@@ -270,6 +319,28 @@ int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPa
     if (!model) {
         std::fprintf(err, "gamesim: %s\n", error.c_str());
         return 1;
+    }
+    PrintSummary(*model, out);
+    if (!exportDir.empty() && !WriteExport(exportDir, *merged, false, err)) return 1;
+    return 0;
+}
+
+int RunSummary(const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* err, const std::string& by) {
+    if (paths.size() == 1) return RunSummary(paths.front(), json, out, err, by);
+    if (!by.empty()) return Refuse(err, "summary: --by takes one results file");
+    std::string error;
+    std::vector<std::unique_ptr<results::ResultsFile>> files;
+    std::vector<const results::ResultsFile*> pointers;
+    for (const std::string& path : paths) {
+        files.push_back(results::ResultsFile::Open(path, error));
+        if (!files.back()) return Refuse(err, error);
+        pointers.push_back(files.back().get());
+    }
+    const auto model = results::SummariseStudies(pointers, error);
+    if (!model) return Refuse(err, error);
+    if (json) {
+        std::fputs((results::StudySummaryJson(*model).dump(2) + "\n").c_str(), out);
+        return 0;
     }
     PrintSummary(*model, out);
     return 0;

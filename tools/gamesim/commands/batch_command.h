@@ -25,12 +25,19 @@ struct BatchOptions {
     bool progress = false;  // standard error is a terminal
     std::string htmlPath;   // the study page, once the batch is done
     std::string summaryJsonPath;  // the summary as JSON, once the batch is done
+    std::string exportDir;  // the analytics export of what the devices' SDK received, once the batch is done
 };
 
 int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err);
-int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPaths, bool force, std::FILE* out, std::FILE* err);
+// `exportDir`: also writes the analytics export of the merged devices there (the shards must have
+// been played with --export-analytics).
+int RunMerge(const std::string& outPath, const std::vector<std::string>& shardPaths, bool force, std::FILE* out, std::FILE* err,
+             const std::string& exportDir = "");
 // `json`: the summary as JSON instead of text; `by`: the paired differences per segment of
 // that population field instead of the whole summary.
 int RunSummary(const std::string& path, bool json, std::FILE* out, std::FILE* err, const std::string& by = "");
+// Several files of one panel: their variants side by side, each paired against the first file's
+// first variant (`by` takes one file only).
+int RunSummary(const std::vector<std::string>& paths, bool json, std::FILE* out, std::FILE* err, const std::string& by = "");
 
 }  // namespace gamesim::batch

@@ -100,7 +100,7 @@ int RunReplay(const ReplayOptions& options, std::FILE* out, std::FILE* err) {
     replayed.device = options.device;
     std::string writeError;
     batch::PlayVariant(study, plan, options.device, variant, replayed,
-                       [&](int session, const SessionResult& result, const results::SessionRow& row) {
+                       [&](int session, engine::UtcTime, const SessionResult& result, const results::SessionRow& row) {
                            if (options.session && session != *options.session) return;
                            std::fprintf(out, "\n-- app start %d: %s --\n", session, Row(row).c_str());
                            result.report->PrintSummary(out, false);

@@ -54,7 +54,13 @@ CREATE TABLE device_outcomes (
   variant TEXT NOT NULL, device INTEGER NOT NULL, draws TEXT NOT NULL, app_starts INTEGER NOT NULL,
   days_active INTEGER NOT NULL, last_start_day INTEGER NOT NULL, churned INTEGER NOT NULL,
   PRIMARY KEY (variant, device));
+CREATE TABLE IF NOT EXISTS analytics_events (
+  variant TEXT NOT NULL, device INTEGER NOT NULL, lines TEXT NOT NULL, PRIMARY KEY (variant, device));
 )";
+// A file made before the analytics export has no table for it; one opened to write is given it.
+constexpr const char* kExportSchema =
+    "CREATE TABLE IF NOT EXISTS analytics_events (variant TEXT NOT NULL, device INTEGER NOT NULL, lines TEXT NOT NULL,"
+    " PRIMARY KEY (variant, device))";
 
 constexpr const char* kSessionColumns =
     "variant, device, session, seed, duration, revenue_interstitial, revenue_rewarded, revenue_app_open, revenue_banner,"
@@ -245,6 +251,13 @@ std::unique_ptr<ResultsFile> ResultsFile::Open(const std::string& path, std::str
     }
     std::unique_ptr<ResultsFile> file = OpenDatabase(path, readOnly, error);
     if (!file || !file->Check(error)) return nullptr;
+    if (!readOnly) {
+        std::string why;
+        if (!Exec(file->db_, kExportSchema, why)) {
+            error = path + ": cannot be written: " + why;
+            return nullptr;
+        }
+    }
     return file;
 }
 
@@ -513,6 +526,7 @@ bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::str
     Statement placement(db_, fmt::format("INSERT INTO placements ({}) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)", kPlacementColumns));
     Statement outcome(db_, fmt::format("INSERT INTO device_outcomes ({}) VALUES (?1,?2,?3,?4,?5,?6,?7)", kOutcomeColumns));
     Statement device(db_, "INSERT INTO devices (device) VALUES (?1)");
+    std::optional<Statement> exported;
     std::string failed;
     int failedDevice = -1;
     for (const DeviceRows* each : devices) {
@@ -543,6 +557,11 @@ bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::str
             outcome.Bind(1, o.variant).Bind(2, o.device).Bind(3, o.draws).Bind(4, o.appStarts).Bind(5, o.daysActive);
             outcome.Bind(6, o.lastStartDay).Bind(7, o.churned);
             if (!outcome.Run()) failed = outcome.Error();
+        }
+        for (const ExportedEvents& e : rows.exported) {
+            if (!failed.empty()) break;
+            if (!exported) exported.emplace(db_, "INSERT INTO analytics_events (variant, device, lines) VALUES (?1, ?2, ?3)");
+            if (!exported->Bind(1, e.variant).Bind(2, rows.device).Bind(3, e.lines).Run()) failed = exported->Error();
         }
         if (failed.empty() && !device.Bind(1, rows.device).Run()) failed = device.Error();
         if (!failed.empty()) {
@@ -638,9 +657,69 @@ std::optional<std::vector<DeviceRows>> ResultsFile::Devices(std::string& error) 
     for (auto& o : *outcomes) {
         if (auto it = byDevice.find(o.device); it != byDevice.end()) it->second.outcomes.push_back(std::move(o));
     }
+    if (!ReadExported([&](int device, const std::string& variant, std::string lines) {
+            if (auto it = byDevice.find(device); it != byDevice.end()) it->second.exported.push_back({variant, std::move(lines)});
+            return true;
+        }, error)) {
+        return std::nullopt;
+    }
     std::vector<DeviceRows> devices;
     for (auto& [d, rows] : byDevice) devices.push_back(std::move(rows));
     return devices;
+}
+
+bool ResultsFile::HasExportTable() const {
+    Statement s(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'analytics_events'");
+    return s.Step() && s.Int(0) > 0;
+}
+
+std::optional<std::set<int>> ResultsFile::ExportedDevices(std::string& error) const {
+    std::set<int> devices;
+    if (!HasExportTable()) return devices;
+    Statement s(db_, "SELECT DISTINCT device FROM analytics_events");
+    while (s.Step()) {
+        if (committed_.count(static_cast<int>(s.Int(0)))) devices.insert(static_cast<int>(s.Int(0)));
+    }
+    if (!s.Error().empty()) {
+        error = Unreadable(path_, s);
+        return std::nullopt;
+    }
+    return devices;
+}
+
+bool ResultsFile::ReadExported(const std::function<bool(int device, const std::string& variant, std::string lines)>& each,
+                               std::string& error) const {
+    if (!HasExportTable()) return true;
+    // Device by device, each device's variants in the study's order.
+    std::map<std::string, size_t> order;
+    for (size_t i = 0; i < info_.variants.size(); ++i) order[info_.variants[i]] = i;
+    Statement s(db_, "SELECT device, variant, lines FROM analytics_events ORDER BY device, rowid");
+    int current = -1;
+    std::vector<std::pair<size_t, std::pair<std::string, std::string>>> held;
+    auto flush = [&] {
+        std::stable_sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [index, row] : held) {
+            if (!each(current, row.first, std::move(row.second))) return false;
+        }
+        held.clear();
+        return true;
+    };
+    while (s.Step()) {
+        const int device = static_cast<int>(s.Int(0));
+        // Rows a writer committed after this file was opened are not read.
+        if (!committed_.count(device)) continue;
+        if (device != current && !flush()) return true;
+        current = device;
+        const std::string variant = s.Text(1);
+        const auto known = order.find(variant);
+        held.push_back({known == order.end() ? order.size() : known->second, {variant, s.Text(2)}});
+    }
+    if (!s.Error().empty()) {
+        error = Unreadable(path_, s);
+        return false;
+    }
+    flush();
+    return true;
 }
 
 }  // namespace gamesim::results

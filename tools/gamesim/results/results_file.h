@@ -3,11 +3,13 @@
 // file's), its hash, the program version, the shard the file holds and the horizon;
 // `remote_values`, what each variant's app starts were served by the remote configuration;
 // `sessions`, one row per app start played; `placements`, one row per format and placement
-// of one; `device_outcomes`, one row per device and variant; and `devices`, the devices whose
+// of one; `device_outcomes`, one row per device and variant; `analytics_events`, when the batch
+// exports, the analytics export rows of each device and variant; and `devices`, the devices whose
 // rows are all in. Each device is committed whole, in one transaction (which may hold the
 // devices after it too), in device order, so the file is the same whichever worker played
 // what, and an interrupted batch loses only the devices it had not committed.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,12 +91,21 @@ public:
     // be read (`error` says why).
     std::optional<DeviceRows> Device(int device, std::string& error) const;
 
+    // The committed devices whose analytics export is in the file (none for a file whose batch did
+    // not export); none, with `error` set, when the table cannot be read.
+    std::optional<std::set<int>> ExportedDevices(std::string& error) const;
+    // Every committed device's analytics export rows, device by device, its variants in the
+    // study's order; `each` returns false to stop. False, with `error` set, when a row cannot be read.
+    bool ReadExported(const std::function<bool(int device, const std::string& variant, std::string lines)>& each,
+                      std::string& error) const;
+
 private:
     ResultsFile(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     static std::unique_ptr<ResultsFile> OpenDatabase(const std::string& path, bool readOnly, std::string& error);
     bool Check(std::string& error);
     bool ReadInfo(std::string& error);
     bool CheckRows(std::string& error);
+    bool HasExportTable() const;
 
     sqlite3* db_;
     std::string path_;

@@ -49,6 +49,10 @@ std::vector<uint8_t> DeviceRows::Encode() const {
     for (const auto& o : outcomes) {
         j["outcomes"].push_back(Json::array({o.variant, o.device, o.draws, o.appStarts, o.daysActive, o.lastStartDay, o.churned}));
     }
+    if (!exported.empty()) {
+        j["exported"] = Json::array();
+        for (const auto& e : exported) j["exported"].push_back(Json::array({e.variant, e.lines}));
+    }
     return Json::to_cbor(j);
 }
 
@@ -67,6 +71,12 @@ bool DeviceRows::Decode(const std::vector<uint8_t>& bytes, DeviceRows& out) {
             DeviceOutcomeRow& r = out.outcomes.emplace_back();
             o.at(0).get_to(r.variant), o.at(1).get_to(r.device), o.at(2).get_to(r.draws), o.at(3).get_to(r.appStarts),
                 o.at(4).get_to(r.daysActive), o.at(5).get_to(r.lastStartDay), o.at(6).get_to(r.churned);
+        }
+        if (const auto e = j.find("exported"); e != j.end()) {
+            for (const auto& each : *e) {
+                ExportedEvents& r = out.exported.emplace_back();
+                each.at(0).get_to(r.variant), each.at(1).get_to(r.lines);
+            }
         }
         return true;
     } catch (const Json::exception&) {

@@ -66,6 +66,14 @@ struct DeviceOutcomeRow {
     bool operator==(const DeviceOutcomeRow&) const = default;
 };
 
+// The rows of the analytics export one device made under one variant, one JSON object a line,
+// in time order (only when the batch exports).
+struct ExportedEvents {
+    std::string variant;
+    std::string lines;
+    bool operator==(const ExportedEvents&) const = default;
+};
+
 // Everything one device played, in the order it is written: variant by variant in the
 // study's order, app start by app start.
 struct DeviceRows {
@@ -73,6 +81,7 @@ struct DeviceRows {
     std::vector<SessionRow> sessions;
     std::vector<PlacementRow> placements;
     std::vector<DeviceOutcomeRow> outcomes;  // one per variant, in the study's order
+    std::vector<ExportedEvents> exported;    // one per variant when exporting, else none
 
     bool operator==(const DeviceRows&) const = default;
     std::vector<uint8_t> Encode() const;

@@ -375,6 +375,62 @@ std::optional<StudySummaryModel> SummariseStudy(const ResultsFile& file, std::st
     return SummariseStudy(file.Info(), *sessions, file.CommittedDevices().size());
 }
 
+namespace {
+
+// The study text without what may differ between files of one panel.
+std::optional<Json> PanelOf(const StudyInfo& info) {
+    Json study = Json::parse(info.text, nullptr, false);
+    if (!study.is_object()) return std::nullopt;
+    study.erase("name");
+    study.erase("variants");
+    return study;
+}
+
+}  // namespace
+
+std::optional<StudySummaryModel> SummariseStudies(const std::vector<const ResultsFile*>& files, std::string& error) {
+    if (files.empty()) return std::nullopt;
+    const ResultsFile& first = *files.front();
+    if (files.size() == 1) return SummariseStudy(first, error);
+    StudyInfo info = first.Info();
+    const auto panel = PanelOf(info);
+    std::vector<SessionRow> sessions;
+    std::set<std::string> names;
+    for (const ResultsFile* file : files) {
+        const StudyInfo& other = file->Info();
+        const auto why = [&]() -> std::string {
+            if (other.shardCount != 1) return fmt::format("it holds shard {}/{} only (merge the shards first)", other.shardIndex, other.shardCount);
+            if (static_cast<int>(file->CommittedDevices().size()) != other.devices) {
+                return fmt::format("its batch is not finished ({} of {} devices)", file->CommittedDevices().size(), other.devices);
+            }
+            if (file == &first) return "";
+            if (other.version != info.version) return fmt::format("its rows are of {}, {}'s of {}", other.version, first.Path(), info.version);
+            if (!panel || PanelOf(other) != panel || other.scenarioText != info.scenarioText) {
+                return fmt::format("it plays another panel than {} (its study differs in more than its name and variants)", first.Path());
+            }
+            return "";
+        }();
+        if (!why.empty()) {
+            error = file->Path() + ": " + why;
+            return std::nullopt;
+        }
+        for (const std::string& name : other.variants) {
+            if (!names.insert(name).second) {
+                error = fmt::format("{}: variant \"{}\" is in an earlier file too", file->Path(), name);
+                return std::nullopt;
+            }
+            if (file != &first) {
+                info.variants.push_back(name);
+                if (const auto served = other.remoteValues.find(name); served != other.remoteValues.end()) info.remoteValues[name] = served->second;
+            }
+        }
+        auto rows = file->Sessions(error);
+        if (!rows) return std::nullopt;
+        sessions.insert(sessions.end(), std::make_move_iterator(rows->begin()), std::make_move_iterator(rows->end()));
+    }
+    return SummariseStudy(info, sessions, first.CommittedDevices().size());
+}
+
 std::string StudySummaryText(const StudySummaryModel& model) {
     const StudyInfo& info = model.info;
     const std::string starts = info.sessionsPerDevice > 0 ? fmt::format("{} app starts", info.sessionsPerDevice) : "";

@@ -122,6 +122,12 @@ const std::vector<std::string>& MetricNames();
 StudySummaryModel SummariseStudy(const StudyInfo& info, const std::vector<SessionRow>& sessions, size_t devicesIn);
 // None, with `error` naming the file, when a row of it cannot be read.
 std::optional<StudySummaryModel> SummariseStudy(const ResultsFile& file, std::string& error);
+// The variants of several results files side by side, every one paired by device against the
+// first file's first variant: a setting played on its own beside a control played once. The
+// files must hold one panel (the same study but for its name and variants: devices, seed,
+// population, scenario; one program version; every file finished and unsharded), and no
+// variant name twice; none, with `error` naming the file and what differs, otherwise.
+std::optional<StudySummaryModel> SummariseStudies(const std::vector<const ResultsFile*>& files, std::string& error);
 
 std::string StudySummaryText(const StudySummaryModel& model);
 // Holm's adjustment over the paired p-values of all the summaries given, as one family (the

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,22 @@ inline std::vector<int> DevicesOf(const std::vector<const results::DeviceRows*>&
     std::vector<int> devices;
     for (const results::DeviceRows* rows : group) devices.push_back(rows->device);
     return devices;
+}
+
+// The devices committed in `path` as a plain reader sees them; -1 while it cannot read them. It
+// does not wait for a writer that holds the file, so a poll sees the commits as they come.
+inline int CommittedNow(const std::string& path) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM devices", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+            count = sqlite3_column_int(s, 0);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return count;
 }
 
 // The program itself as a child process, its output going to two files.

@@ -143,9 +143,54 @@ TEST_F(BatchTest, EachVariantsSummaryNamesTheRemoteValuesItWasServed) {
     }
 }
 
+// A variant played in a study of its own, paired against a control played once in another,
+// gives the paired summary of one study of both: each device meets the same draws either way.
+TEST_F(BatchTest, AVariantOfAnotherFileIsPairedAgainstTheFirstFilesControlAsInOneStudy) {
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string both = kAgentStudy;
+    const std::string setting = replaced(both, R"({"name": "control"}, )", "");
+    ASSERT_EQ(Batch(Write("both.json", both), Path("both.db")), 0) << stderrText;
+    ASSERT_EQ(Batch(Write("control.json", replaced(both, R"(, {"name": "interval_60", "remote_config": {"interstitialAd_Interval": 60}})", "")),
+                    Path("control.db")),
+              0)
+        << stderrText;
+    ASSERT_EQ(Batch(Write("setting.json", replaced(setting, R"("agents")", R"("a trial")")), Path("setting.db")), 0) << stderrText;
+    ASSERT_EQ(Capture([&](std::FILE* o, std::FILE* e) { return RunSummary(Path("both.db"), true, o, e); }), 0);
+    const auto whole = nlohmann::json::parse(stdoutText);
+    ASSERT_EQ(Capture([&](std::FILE* o, std::FILE* e) { return RunSummary(std::vector<std::string>{Path("control.db"), Path("setting.db")}, true, o, e); }), 0)
+        << stderrText;
+    const auto apart = nlohmann::json::parse(stdoutText);
+    EXPECT_EQ(apart["variants"], whole["variants"]);
+    EXPECT_EQ(apart["paired"], whole["paired"]);
+    ASSERT_EQ(apart["paired"].size(), 1u);
+    EXPECT_NE(apart["paired"][0]["metrics"]["forced_ads_per_play_hour"]["mean"], 0.0);
+
+    // Files that are not one panel, or name a variant twice, are refused with the file named.
+    ASSERT_EQ(Batch(Write("other.json", replaced(setting, R"("seed": 9)", R"("seed": 10)")), Path("other.db")), 0);
+    ASSERT_EQ(Batch(Write("shard.json", setting), Path("shard.db"), 1, "0/2"), 0);
+    const struct {
+        std::vector<std::string> files;
+        std::string error;
+    } refused[] = {
+        {{Path("control.db"), Path("other.db")}, Path("other.db") + ": it plays another panel than " + Path("control.db")},
+        {{Path("both.db"), Path("setting.db")}, Path("setting.db") + ": variant \"interval_60\" is in an earlier file too"},
+        {{Path("control.db"), Path("shard.db")}, Path("shard.db") + ": it holds shard 0/2 only"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(Capture([&](std::FILE* o, std::FILE* e) { return RunSummary(c.files, true, o, e); }), 2);
+        EXPECT_NE(stderrText.find(c.error), std::string::npos) << stderrText;
+        EXPECT_EQ(stdoutText, "");
+    }
+}
+
 TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {
+    constexpr int kDevices = 12;
     std::string text = kSmallStudy;
-    text.replace(text.find("\"devices\": 6"), 12, "\"devices\": 12");
+    text.replace(text.find("\"devices\": 6"), 12, "\"devices\": " + std::to_string(kDevices));
     const std::string study = Write("small.json", text);
     const std::string out = Path("killed.db");
 
@@ -160,13 +205,13 @@ TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {
         std::FILE* null = std::fopen("/dev/null", "w");
         ::_exit(RunBatch(options, null, null));
     }
-    // Killed once a device is in (a sanitizer build on a busy machine may take long).
+    // Killed once a device is in (a sanitizer build on a busy machine may take long). The poll does
+    // not wait for the writer: a reader that waits out one commit may find the batch done.
     size_t committed = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
     while (committed < 1 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::string error;
-        if (auto file = results::ResultsFile::Open(out, error)) committed = file->CommittedDevices().size();
+        committed = static_cast<size_t>(std::max(0, CommittedNow(out)));
     }
     ::kill(child, SIGKILL);
     int status = 0;
@@ -179,7 +224,7 @@ TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {
         committed = file->CommittedDevices().size();
     }
     ASSERT_GE(committed, 1u);
-    ASSERT_LT(committed, 12u);
+    ASSERT_LT(committed, static_cast<size_t>(kDevices));
 
     BatchOptions resume;
     resume.studyPath = study;
@@ -187,7 +232,7 @@ TEST_F(BatchTest, ResumeAfterAKilledBatchCompletesItWithTheSameRows) {
     resume.jobs = 3;
     resume.resume = true;
     ASSERT_EQ(Batch(resume), 0) << stderrText;
-    EXPECT_NE(stderrText.find(std::to_string(12 - committed) + " devices to play (" + std::to_string(committed) + " already in"),
+    EXPECT_NE(stderrText.find(std::to_string(kDevices - committed) + " devices to play (" + std::to_string(committed) + " already in"),
               std::string::npos)
         << stderrText;
     const std::string resumedSummary = stdoutText;

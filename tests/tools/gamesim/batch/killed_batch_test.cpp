@@ -12,21 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The devices committed in `path` as a plain reader sees them; -1 while it cannot read them.
-int CommittedNow(const std::string& path) {
-    sqlite3* db = nullptr;
-    int count = -1;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM devices", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
-            count = sqlite3_column_int(s, 0);
-        }
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return count;
-}
-
 // Polls `condition` (every `pause`) while the child runs; false when it ended first.
 bool WaitFor(const std::function<bool()>& condition, Child& child, std::chrono::microseconds pause = std::chrono::microseconds(200)) {
     // Long enough for a sanitizer build on a busy machine.

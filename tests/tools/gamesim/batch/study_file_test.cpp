@@ -93,15 +93,16 @@ TEST(StudyFile, AVariantsRemoteValuesAreCheckedAsAScenariosAre) {
 }
 
 TEST(StudyFile, TheShippedStudiesLoad) {
-    int shipped = 0;
+    // The what-if studies compare variants; a study of known players, for a calibration's round
+    // trip, plays one.
+    int compared = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(GAMESIM_SCENARIOS_DIR) + "/studies")) {
         if (entry.path().extension() != ".json") continue;
-        ++shipped;
         const StudyLoad load = LoadStudyFile(entry.path().string());
         ASSERT_TRUE(load) << load.error;
-        EXPECT_GT(load.study->variants.size(), 1u) << entry.path();
+        if (load.study->variants.size() > 1) ++compared;
     }
-    EXPECT_GE(shipped, 4);
+    EXPECT_GE(compared, 4);
 }
 
 }  // namespace gamesim::batch::testing
