@@ -3,6 +3,8 @@
 // every worker together, so that the figure does not depend on how many cores were free. Beside
 // it, the same measure for scripted sessions of about the same length (the long session's
 // actions, cut at a drawn length) under the same variants: what the agent costs over the script.
+// The study plays its first kDevices devices (the shipped file's own population, seed and
+// variants), so that the figure takes seconds, not minutes; `--all-devices` plays them all.
 //
 //   cmake --build --preset default --target bench_pacing_study
 //   ./build/default/bench/bench_pacing_study
@@ -16,7 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "gamesim/commands/batch_command.h"
 
@@ -37,6 +41,17 @@ std::string ScriptedStudy() {
                {"name": "interval_60", "remote_config": {"interstitialAd_Interval": 60}},
                {"name": "interval_120", "remote_config": {"interstitialAd_Interval": 120}}]
 })";
+}
+
+// Devices of the shipped pacing study that the benchmark plays: about 1,500 app starts.
+constexpr int kDevices = 50;
+
+// The shipped pacing study with its first `devices` devices (0: all of them).
+std::string PacingStudy(int devices) {
+    std::ifstream in(std::string(GAMESIM_SCENARIOS_DIR) + "/studies/pacing.json");
+    nlohmann::ordered_json study = nlohmann::ordered_json::parse(in);
+    if (devices > 0) study["devices"] = devices;
+    return study.dump(2);
 }
 
 double CpuSeconds(int who) {
@@ -93,16 +108,23 @@ void PlayStudy(benchmark::State& state, const std::string& name, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-    const fs::path scripted = fs::temp_directory_path() / ("gamesim_bench_scripted_" + std::to_string(::getpid()) + ".json");
+    int devices = kDevices;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--all-devices") devices = 0;
+    }
+    const std::string tag = std::to_string(::getpid());
+    const fs::path pacing = fs::temp_directory_path() / ("gamesim_bench_pacing_" + tag + ".json");
+    const fs::path scripted = fs::temp_directory_path() / ("gamesim_bench_scripted_" + tag + ".json");
+    std::ofstream(pacing) << PacingStudy(devices);
     std::ofstream(scripted) << ScriptedStudy();
-    benchmark::RegisterBenchmark("PacingStudy", [](benchmark::State& s) {
-        PlayStudy(s, "pacing", std::string(GAMESIM_SCENARIOS_DIR) + "/studies/pacing.json");
-    })->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("PacingStudy", [&](benchmark::State& s) { PlayStudy(s, "pacing", pacing.string()); })
+        ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("ScriptedPacing", [&](benchmark::State& s) { PlayStudy(s, "scripted", scripted.string()); })
         ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fs::remove(pacing);
     fs::remove(scripted);
     if (rates.count("pacing") && rates.count("scripted")) {
         std::printf("pacing study: %.1f sessions per core-second; scripted sessions of about the same length: %.1f (agent/script %.2fx)\n",

@@ -84,6 +84,13 @@ def main():
                 "sdk_threads"), 1, "whole", "<= 1")
     at_most_row("allocations per steady frame (default scene)", value("SteadyFrame/real_time", "allocs"), 0.001,
                 "count", "0")
+    at_most_row("allocations per steady frame, an agent playing", value("SteadyFrameAgent/real_time", "allocs"),
+                0.001, "count", "0")
+    agent = value("PacingStudy/iterations:1/real_time", "sessions_per_core_s")
+    scripted = value("ScriptedPacing/iterations:1/real_time", "sessions_per_core_s")
+    slower = scripted / agent if agent and scripted is not None else None
+    rows.append(("agent pacing study, sessions per core-second (ratio: scripted / agent)", fmt(agent, "whole"),
+                 fmt(scripted, "whole"), fmt(slower, "x"), "<= 1.3x", slower is not None and slower <= 1.3))
 
     ratio_row("update dispatch, 10,000 components of 4 types", ns("EngineUpdate/real_time"),
               ns("VirtualLoop/real_time"), 1.25, "ns")

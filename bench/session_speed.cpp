@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "gamesim/player/player.h"
+#include "gamesim/session/scene_screen.h"
 #include "gamesim/session/session_runner.h"
 #include "gamesim/session/session_scene.h"
 #include "platform/engine/memory_key_value_store.h"
@@ -83,5 +85,32 @@ void SteadyFrame(benchmark::State& state) {
     bench::ReportPerItem(state, 1, window);
 }
 BENCHMARK(SteadyFrame)->UseRealTime();
+
+// The same scene with an agent playing it: its turn before the frame and its look after, in a
+// stretch where it taps nothing (it stays, and looks for long before its next tap).
+void SteadyFrameAgent(benchmark::State& state) {
+    engine::MemoryKeyValueStore store;
+    sim::Scenario scenario;
+    scenario.player.model = sim::PlayerSettings::Model::Agent;
+    scenario.player.session.median = 1e6;
+    scenario.player.activity.tapGap = 1e6;
+    sim::Trace trace;
+    sim::SessionHost host(store, scenario, trace);
+    std::unique_ptr<gamesim::SessionScene> scene = gamesim::SessionScene::Build(host);
+    gamesim::SceneScreen screen(host, *scene, trace);
+    const std::unique_ptr<gamesim::Player> player = gamesim::Player::For(scenario.player, scenario.seed);
+    engine::Engine& e = host.Engine();
+    const double step = e.FrameInterval();
+    auto frame = [&] {
+        if (!player->Turn(screen)) state.SkipWithError("the agent left");
+        e.Tick(step);
+        player->AfterFrame(screen);
+    };
+    for (int i = 0; i < 20 * 60; ++i) frame();  // past start-up
+    bench::AllocationWindow window;
+    for (auto _ : state) frame();
+    bench::ReportPerItem(state, 1, window);
+}
+BENCHMARK(SteadyFrameAgent)->UseRealTime();
 
 }  // namespace

@@ -6,21 +6,68 @@
 
 namespace gamesim {
 
+namespace {
+
+// -ln(1 - F) from the lognormal's standard score.
+double CumulativeAt(double z) {
+    // -ln(1 - F) with F = erfc(-z) / 2: through log1p while F is small, through the survival
+    // erfc(z) / 2 itself in the tail, so neither end loses its digits. From the median on
+    // (z not below 0) F is never below a half: the tail's way, without working F out.
+    if (z < 0.0) {
+        const double f = 0.5 * std::erfc(-z);
+        if (f < 0.5) return -std::log1p(-f);
+    }
+    const double survival = 0.5 * std::erfc(z);
+    return survival > 0.0 ? -std::log(survival) : std::numeric_limits<double>::infinity();
+}
+
+// A real second before which the baseline stays below `threshold`, found by halving on the
+// baseline itself (so no inverse of it is trusted): the largest second seen below a millionth
+// under the threshold. 0 when there is none to find.
+template <class Baseline>
+double CalmUntil(double threshold, double median, const Baseline& baseline) {
+    const double target = threshold * (1.0 - 1e-6);
+    if (!(target > 0.0) || !std::isfinite(target) || !(median > 0.0) || !std::isfinite(median)) return 0.0;
+    double below = 0.0, above = median;
+    for (int i = 0; i < 64 && baseline(above) < target; ++i) {
+        below = above;
+        above *= 2.0;
+    }
+    if (baseline(above) < target) return 0.0;
+    for (int i = 0; i < 60; ++i) {
+        const double middle = 0.5 * (below + above);
+        (baseline(middle) < target ? below : above) = middle;
+    }
+    return below;
+}
+
+}  // namespace
+
 QuitHazard::QuitHazard(const sim::PlayerSettings& settings, sim::DrawRandom random)
     : fatigue_(settings.fatigue),
       median_(settings.session.median),
       sigma_(settings.session.sigma),
-      threshold_(random.Exponential(1.0)) {}
+      logMedian_(std::log(median_)),
+      zScale_(sigma_ * std::numbers::sqrt2),
+      threshold_(random.Exponential(1.0)),
+      calmUntil_(CalmUntil(threshold_, median_, [this](double t) { return Baseline(t); })) {}
 
 double QuitHazard::BaselineCumulative(double t, double median, double sigma) {
     if (t <= 0.0) return 0.0;
-    const double z = (std::log(t) - std::log(median)) / (sigma * std::numbers::sqrt2);
-    // -ln(1 - F) with F = erfc(-z) / 2: through log1p while F is small, through the survival
-    // erfc(z) / 2 itself in the tail, so neither end loses its digits.
-    const double f = 0.5 * std::erfc(-z);
-    if (f < 0.5) return -std::log1p(-f);
-    const double survival = 0.5 * std::erfc(z);
-    return survival > 0.0 ? -std::log(survival) : std::numeric_limits<double>::infinity();
+    return CumulativeAt((std::log(t) - std::log(median)) / (sigma * std::numbers::sqrt2));
+}
+
+double QuitHazard::Baseline(double t) const {
+    if (t <= 0.0) return 0.0;
+    return CumulativeAt((std::log(t) - logMedian_) / zScale_);
+}
+
+double QuitHazard::BaselineAtLast() const {
+    if (baselineBehind_) {
+        baseline_ = Baseline(last_);
+        baselineBehind_ = false;
+    }
+    return baseline_;
 }
 
 double QuitHazard::Annoyance(double at) const {
@@ -42,15 +89,26 @@ void QuitHazard::AdShown(sdk::FullScreenFormat format, double at) {
 
 bool QuitHazard::Advance(double now) {
     if (now > last_) {
-        const double baseline = BaselineCumulative(now, median_, sigma_);
         // The baseline's share of this step, raised by the annoyance at its middle. Without
         // annoyance nothing is added, so the total is the baseline's own, to the last digit.
         const double s = Annoyance(0.5 * (last_ + now));
-        if (s > 0.0 && std::isfinite(baseline) && fatigue_.hazard > 0.0) excess_ += (baseline - baseline_) * std::expm1(fatigue_.hazard * s);
+        if (s == 0.0 && now < calmUntil_) {
+            // Nothing to add, and the baseline is still short of the threshold: it is worked
+            // out when a step or a look needs it.
+            last_ = now;
+            baselineBehind_ = true;
+            return false;
+        }
+        const double baseline = Baseline(now);
+        if (s > 0.0 && std::isfinite(baseline) && fatigue_.hazard > 0.0) {
+            excess_ += (baseline - BaselineAtLast()) * std::expm1(fatigue_.hazard * s);
+            calmUntil_ = -std::numeric_limits<double>::infinity();
+        }
         baseline_ = baseline;
+        baselineBehind_ = false;
         last_ = now;
     }
-    return baseline_ + excess_ >= threshold_;
+    return BaselineAtLast() + excess_ >= threshold_;
 }
 
 }  // namespace gamesim

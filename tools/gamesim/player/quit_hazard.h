@@ -24,7 +24,7 @@ public:
     bool Advance(double now);
 
     double Threshold() const { return threshold_; }
-    double Accumulated() const { return baseline_ + excess_; }
+    double Accumulated() const { return BaselineAtLast() + excess_; }
     double Annoyance(double at) const;
 
     // The baseline's cumulative hazard at real second `t`: -ln(1 - F(t)), F the lognormal's
@@ -32,11 +32,23 @@ public:
     static double BaselineCumulative(double t, double median, double sigma);
 
 private:
+    // The baseline's cumulative hazard at real second `t`, with the session's constants worked
+    // out once: the same digits as BaselineCumulative(t, median, sigma).
+    double Baseline(double t) const;
+    // baseline_, worked out if the steps since it was last needed left it behind.
+    double BaselineAtLast() const;
+
     const sim::PlayerSettings::Fatigue fatigue_;
     const double median_, sigma_;
+    const double logMedian_, zScale_;  // ln(median) and sigma * sqrt(2)
     double threshold_;
+    // Before this real second the baseline alone stays below the threshold: while no ad
+    // annoys the player, a step there needs no look at the baseline (-infinity once the
+    // annoyance has added to the hazard).
+    double calmUntil_;
     double last_ = 0.0;      // real second the hazard is accumulated to
-    double baseline_ = 0.0;  // the baseline's cumulative hazard at last_
+    mutable double baseline_ = 0.0;  // the baseline's cumulative hazard at last_
+    mutable bool baselineBehind_ = false;  // baseline_ is that of an earlier second
     double excess_ = 0.0;    // what the annoyance added to it
     double annoyance_ = 0.0;  // S at annoyedAt_
     double annoyedAt_ = 0.0;

@@ -25,10 +25,18 @@ void HelperBehavior::UnlinkTask() {
 void HelperBehavior::SnapToHittable(const engine::Ref<HittableBehavior>& target) {
     if (!target) return;
     ++snaps_;
-    engine::Vector3 toTarget = target->GetPosition() - GetPosition();
-    toTarget.y = 0.0f;
-    const engine::Vector3 dir = engine::Normalized(toTarget);
-    if (dir != engine::Vector3(0.0f)) SetRotation(engine::LookRotation(dir));
+    const engine::Vector3 from = GetPosition(), to = target->GetPosition();
+    if (!lastSnap_.known || !engine::SameBits(from, lastSnap_.from) || !engine::SameBits(to, lastSnap_.to)) {
+        engine::Vector3 toTarget = to - from;
+        toTarget.y = 0.0f;
+        const engine::Vector3 dir = engine::Normalized(toTarget);
+        lastSnap_.turns = dir != engine::Vector3(0.0f);
+        if (lastSnap_.turns) lastSnap_.facing = engine::LookRotation(dir);
+        lastSnap_.from = from;
+        lastSnap_.to = to;
+        lastSnap_.known = true;
+    }
+    if (lastSnap_.turns) SetRotation(lastSnap_.facing);
 }
 
 void HelperBehavior::OnCreate() { stateMachine_.Start(); }

@@ -57,6 +57,14 @@ private:
     std::shared_ptr<HelperTask> activeTask_;
     int unlinks_ = 0;
     int snaps_ = 0;
+    // The last snap's two positions and the facing they gave: a helper at work and its target
+    // stand still, so frame after frame asks for the same facing again.
+    struct Snap {
+        engine::Vector3 from{0.0f}, to{0.0f};
+        engine::Quaternion facing{1.0f, 0.0f, 0.0f, 0.0f};
+        bool turns = false;  // false: the two stand at one place, and the helper keeps its facing
+        bool known = false;
+    } lastSnap_;
 };
 
 }  // namespace tmpl

@@ -19,7 +19,11 @@ void WorldSpaceCanvas::OnUpdate() { ApplyDistanceRule(); }
 void WorldSpaceCanvas::ApplyDistanceRule() {
     const auto& player = PlayerBehavior::Current();
     if (!player || !canvas) return;
-    const bool show = engine::Distance(GetTransform().position, player->GetPosition()) < hideDistance;
+    if (!engine::SameBits(hideDistance, boundFor_)) {
+        boundFor_ = hideDistance;
+        squaredBound_ = engine::SquaredDistanceBound(hideDistance);
+    }
+    const bool show = engine::NearerThan(GetTransform().position, player->GetPosition(), squaredBound_);
     if (canvas->IsEnabled() != show) canvas->SetEnabled(show);
 }
 

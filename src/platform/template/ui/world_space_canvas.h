@@ -26,6 +26,9 @@ protected:
 
 private:
     void ApplyDistanceRule();
+
+    // The hide distance the bound was worked out for, and its SquaredDistanceBound.
+    float boundFor_ = 0.0f, squaredBound_ = 0.0f;
 };
 
 }  // namespace tmpl
