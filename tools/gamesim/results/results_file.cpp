@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/scenario/input_file.h"
+#include "sim/trace/valid_utf8.h"
 
 namespace gamesim::results {
 
@@ -363,6 +364,13 @@ bool ResultsFile::ReadInfo(std::string& error) {
     if (!sane) {
         error = Damaged(path_, "its study does not hold together");
         return false;
+    }
+    // Every text the program writes is UTF-8; other bytes are damage, and would stop the JSON summary.
+    for (const std::string* text : {&info_.name, &info_.text, &info_.hash, &info_.version, &info_.scenarioText}) {
+        if (sim::ValidUtf8(*text) != *text) {
+            error = Damaged(path_, "its study's text is not UTF-8");
+            return false;
+        }
     }
     if (s.Step() || !s.Error().empty()) {
         error = s.Error().empty() ? Damaged(path_, "more than one study in it") : Unreadable(path_, s);

@@ -98,6 +98,17 @@ TEST_F(BatchTest, ShardsAndPartialFilesOfAnotherProgramVersionAreRefused) {
     EXPECT_EQ(Batch(options), 0) << stderrText;
 }
 
+// The program writes its study's texts as UTF-8: other bytes there are damage, refused in one
+// line by every reader, rather than stopping the JSON summary that would carry them.
+TEST_F(BatchTest, AStudyRowWhoseTextIsNotUtf8IsRefusedAsDamaged) {
+    const std::string study = Write("small.json", kSmallStudy);
+    ASSERT_EQ(Batch(study, Path("r.db"), 2), 0) << stderrText;
+    Sql(Path("r.db"), "UPDATE study SET version = CAST(X'67616db973696d' AS TEXT)");
+    std::string error;
+    EXPECT_FALSE(results::ResultsFile::Open(Path("r.db"), error));
+    EXPECT_NE(error.find("its study's text is not UTF-8"), std::string::npos) << error;
+}
+
 // A commit that fails says why, in SQLite's words, and the batch stops with what was committed.
 TEST_F(BatchTest, AFailedCommitSaysWhy) {
     const std::string study = Write("small.json", kSmallStudy);
