@@ -124,8 +124,8 @@ int RunReplay(const ReplayOptions& options, std::FILE* out, std::FILE* err) {
     if (!writeError.empty()) return Refuse(err, writeError);
 
     const results::DeviceOutcomeRow& again = replayed.outcomes.front();
-    std::fprintf(out, "\n%d app starts on %d days, the last on day %d; %s\n", again.appStarts, again.daysActive, again.lastStartDay,
-                 again.churned ? "then churned" : "did not churn");
+    std::fprintf(out, "\n%d app start%s on %d day%s, the last on day %d; %s\n", again.appStarts, again.appStarts == 1 ? "" : "s",
+                 again.daysActive, again.daysActive == 1 ? "" : "s", again.lastStartDay, again.churned ? "then churned" : "did not churn");
     int differing = 0;
     for (size_t i = 0; i < std::max(batch.sessions.size(), replayed.sessions.size()); ++i) {
         const results::SessionRow* a = i < batch.sessions.size() ? &batch.sessions[i] : nullptr;
