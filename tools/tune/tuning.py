@@ -38,20 +38,20 @@ class TuneError(Exception):
 class Knob:
     """One searched remote-configuration key: integers when low, high and step are whole."""
 
-    def __init__(self, name, spec):
-        if not isinstance(spec, dict):
+    def __init__(self, name, bounds):
+        if not isinstance(bounds, dict):
             raise TuneError(f"search.{name}: must be an object with low and high")
-        unknown = set(spec) - {"low", "high", "step", "log"}
+        unknown = set(bounds) - {"low", "high", "step", "log"}
         if unknown:
             raise TuneError(f"search.{name}: unknown field {sorted(unknown)[0]}")
         for field in ("low", "high"):
-            if not _is_number(spec.get(field)):
+            if not _is_number(bounds.get(field)):
                 raise TuneError(f"search.{name}.{field}: must be a number")
         self.name = name
-        self.low = spec["low"]
-        self.high = spec["high"]
-        self.step = spec.get("step")
-        self.log = bool(spec.get("log", False))
+        self.low = bounds["low"]
+        self.high = bounds["high"]
+        self.step = bounds.get("step")
+        self.log = bool(bounds.get("log", False))
         if not self.low < self.high:
             raise TuneError(f"search.{name}: low must be below high")
         if self.step is not None and (not _is_number(self.step) or self.step <= 0):
@@ -70,11 +70,11 @@ class Constraint:
     """`max_drop`: the control's value minus the setting's may be at most this (in the metric's own
     unit); `max`: the setting's value may be at most this."""
 
-    def __init__(self, metric, spec):
-        if not isinstance(spec, dict) or len(spec) != 1 or next(iter(spec)) not in ("max_drop", "max"):
+    def __init__(self, metric, limit):
+        if not isinstance(limit, dict) or len(limit) != 1 or next(iter(limit)) not in ("max_drop", "max"):
             raise TuneError(f"constraints.{metric}: must be {{\"max_drop\": X}} or {{\"max\": X}}")
         self.metric = metric
-        self.kind, self.limit = next(iter(spec.items()))
+        self.kind, self.limit = next(iter(limit.items()))
         if not _is_number(self.limit):
             raise TuneError(f"constraints.{metric}.{self.kind}: must be a number")
 
@@ -108,7 +108,7 @@ class TuneFile:
         search = data.get("search")
         if not isinstance(search, dict) or not search:
             raise TuneError(f"{source}: search: must name at least one remote-configuration key")
-        self.knobs = [Knob(name, spec) for name, spec in search.items()]
+        self.knobs = [Knob(name, bounds) for name, bounds in search.items()]
         if "objectives" in data:
             objectives = data["objectives"]
             if not isinstance(objectives, list) or len(objectives) != 2:
@@ -119,7 +119,7 @@ class TuneFile:
         constraints = data.get("constraints", {})
         if not isinstance(constraints, dict):
             raise TuneError(f"{source}: constraints: must be an object")
-        self.constraints = [Constraint(metric, spec) for metric, spec in constraints.items()]
+        self.constraints = [Constraint(metric, limit) for metric, limit in constraints.items()]
         confirm = data.get("confirm", {})
         if not isinstance(confirm, dict) or set(confirm) - {"devices", "seed", "candidates"}:
             raise TuneError(f"{source}: confirm: an object of devices, seed and candidates")
@@ -152,11 +152,11 @@ class TuneFile:
         return len(self.objectives) > 1
 
 
-def _objective(spec, source):
-    if isinstance(spec, str):
-        return (spec, "maximize")
-    if isinstance(spec, dict) and isinstance(spec.get("metric"), str) and spec.get("direction", "maximize") in ("maximize", "minimize"):
-        return (spec["metric"], spec.get("direction", "maximize"))
+def _objective(given, source):
+    if isinstance(given, str):
+        return (given, "maximize")
+    if isinstance(given, dict) and isinstance(given.get("metric"), str) and given.get("direction", "maximize") in ("maximize", "minimize"):
+        return (given["metric"], given.get("direction", "maximize"))
     raise TuneError(f"{source}: objective: a metric name, or {{\"metric\": NAME, \"direction\": \"maximize\"|\"minimize\"}}")
 
 
