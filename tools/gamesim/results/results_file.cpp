@@ -226,6 +226,22 @@ void ReadSummaryGoals(StudyInfo& info) {
     }
 }
 
+
+// Every row of one table, in the order they were written; none, with `error` saying why, when
+// the file cannot be read to its end.
+template <typename Row>
+std::optional<std::vector<Row>> AllRows(sqlite3* db, const std::string& path, const std::string& sql, Row (*read)(const Statement&),
+                                        std::string& error) {
+    std::vector<Row> rows;
+    Statement s(db, sql);
+    while (s.Step()) rows.push_back(read(s));
+    if (!s.Error().empty()) {
+        error = Unreadable(path, s);
+        return std::nullopt;
+    }
+    return rows;
+}
+
 }  // namespace
 
 int StudyInfo::ShardDevices() const { return devices > shardIndex ? (devices - shardIndex + shardCount - 1) / shardCount : 0; }
@@ -592,25 +608,11 @@ bool ResultsFile::Commit(const std::vector<const DeviceRows*>& devices, std::str
 }
 
 std::optional<std::vector<SessionRow>> ResultsFile::Sessions(std::string& error) const {
-    std::vector<SessionRow> rows;
-    Statement s(db_, fmt::format("SELECT {} FROM sessions ORDER BY rowid", kSessionColumns));
-    while (s.Step()) rows.push_back(ReadSession(s));
-    if (!s.Error().empty()) {
-        error = Unreadable(path_, s);
-        return std::nullopt;
-    }
-    return rows;
+    return AllRows(db_, path_, fmt::format("SELECT {} FROM sessions ORDER BY rowid", kSessionColumns), &ReadSession, error);
 }
 
 std::optional<std::vector<PlacementRow>> ResultsFile::Placements(std::string& error) const {
-    std::vector<PlacementRow> rows;
-    Statement s(db_, fmt::format("SELECT {} FROM placements ORDER BY rowid", kPlacementColumns));
-    while (s.Step()) rows.push_back(ReadPlacement(s));
-    if (!s.Error().empty()) {
-        error = Unreadable(path_, s);
-        return std::nullopt;
-    }
-    return rows;
+    return AllRows(db_, path_, fmt::format("SELECT {} FROM placements ORDER BY rowid", kPlacementColumns), &ReadPlacement, error);
 }
 
 std::optional<DeviceRows> ResultsFile::Device(int device, std::string& error) const {
@@ -637,14 +639,7 @@ std::optional<DeviceRows> ResultsFile::Device(int device, std::string& error) co
 }
 
 std::optional<std::vector<DeviceOutcomeRow>> ResultsFile::Outcomes(std::string& error) const {
-    std::vector<DeviceOutcomeRow> rows;
-    Statement s(db_, fmt::format("SELECT {} FROM device_outcomes ORDER BY rowid", kOutcomeColumns));
-    while (s.Step()) rows.push_back(ReadOutcome(s));
-    if (!s.Error().empty()) {
-        error = Unreadable(path_, s);
-        return std::nullopt;
-    }
-    return rows;
+    return AllRows(db_, path_, fmt::format("SELECT {} FROM device_outcomes ORDER BY rowid", kOutcomeColumns), &ReadOutcome, error);
 }
 
 std::optional<std::vector<DeviceRows>> ResultsFile::Devices(std::string& error) const {
