@@ -133,24 +133,14 @@ bool AgentPlayer::Step(GameScreen& screen) {
             return step == 2 && TapShown(screen, kCloseInventory);
         case Activity::Upgrades:
             if (step == 0) return TapShown(screen, kOpenUpgrades);
-            if (step == 1) {
-                const bool offered = std::any_of(upgradeVideos_.begin(), upgradeVideos_.end(),
-                                                 [&](const std::string& t) { return screen.Shows(t); });
-                if (offered && TakesOffer()) return TapOneOf(screen, upgradeVideos_);
-                return TapOneOf(screen, upgradeItems_) || Step(screen);
-            }
+            if (step == 1) return TakeOfferOrPick(screen, upgradeVideos_, upgradeItems_);
             return step == 2 && TapShown(screen, kCloseUpgrades);
         case Activity::Store:
             if (step == 0) return TapShown(screen, kOpenStore);
             return step == 1 && TapShown(screen, kCloseStore);
         case Activity::Skins:
             if (step == 0) return TapShown(screen, kOpenSkins);
-            if (step == 1) {
-                const bool offered = std::any_of(skinUnlocks_.begin(), skinUnlocks_.end(),
-                                                 [&](const std::string& t) { return screen.Shows(t); });
-                if (offered && TakesOffer()) return TapOneOf(screen, skinUnlocks_);
-                return TapOneOf(screen, skinSelects_) || Step(screen);
-            }
+            if (step == 1) return TakeOfferOrPick(screen, skinUnlocks_, skinSelects_);
             return step == 2 && TapShown(screen, kCloseSkins);
         case Activity::Chest:
             if (step == 0) return TapShown(screen, kOpenChest);
@@ -194,6 +184,12 @@ AgentPlayer::Activity AgentPlayer::Choose() {
 bool AgentPlayer::TakesOffer() { return offers_.Uniform() < settings_.rewardedPropensity; }
 
 bool AgentPlayer::TapShown(GameScreen& screen, const std::string& target) { return screen.Shows(target) && screen.Tap(target); }
+
+bool AgentPlayer::TakeOfferOrPick(GameScreen& screen, const std::vector<std::string>& offers, const std::vector<std::string>& picks) {
+    const bool offered = std::any_of(offers.begin(), offers.end(), [&](const std::string& t) { return screen.Shows(t); });
+    if (offered && TakesOffer()) return TapOneOf(screen, offers);
+    return TapOneOf(screen, picks) || Step(screen);
+}
 
 bool AgentPlayer::TapOneOf(GameScreen& screen, const std::vector<std::string>& targets) {
     size_t shown = 0;

@@ -40,6 +40,9 @@ private:
     static bool TapShown(GameScreen& screen, const std::string& target);
     // Taps one of `targets` that the screen shows, chosen evenly; false when it shows none.
     bool TapOneOf(GameScreen& screen, const std::vector<std::string>& targets);
+    // On a page of items and offers to watch a video for: an offer shown, when the player takes
+    // offers now; otherwise one of the items, or the next step when none is shown.
+    bool TakeOfferOrPick(GameScreen& screen, const std::vector<std::string>& offers, const std::vector<std::string>& picks);
     double TapGap() { return taps_.Exponential(settings_.activity.tapGap); }
 
     const sim::PlayerSettings settings_;
