@@ -83,8 +83,8 @@ private:
     bool listedForUpdate_ = false;  // in the engine's update list (or joining it)
     bool noUpdateStep_ = false;     // its type does not override OnUpdate (found at its first update)
     // The routines this component started and that have not been cleared away yet.
-    RoutineState* firstRoutine_ = nullptr;
-    RoutineState* lastRoutine_ = nullptr;
+    RoutineBooks* firstRoutine_ = nullptr;
+    RoutineBooks* lastRoutine_ = nullptr;
 };
 
 }  // namespace engine

@@ -11,8 +11,6 @@
 namespace engine {
 
 namespace {
-// Routine records are made this many at a time; their addresses never change.
-constexpr size_t kRoutineBlock = 256;
 // Serial numbers of routines, unique across runs, so a handle kept from an earlier run of
 // the app never names a routine of this one.
 std::atomic<uint64_t> lastRoutineSerial{0};
@@ -47,11 +45,15 @@ Engine::~Engine() {
     // The process ends: no callbacks. Routine frames go first (their locals may refer to
     // components), then the objects, then the class-level state of this run.
     for (RoutineState* r : routines_) {
-        r->running = false;
-        r->Destroy();
-        r->books->condition = nullptr;
+        if (!r) continue;
+        RoutineBooks& books = BooksOf(*r);
+        books.state = nullptr;
+        Routine::FrameOf(*r).destroy();
+        books.condition = nullptr;
     }
+    for (RoutineBooks* books : endedRoutines_) books->condition = nullptr;
     routines_.clear();
+    endedRoutines_.clear();
     toStart_.clear();
     updateList_.clear();
     updateJoining_.clear();
@@ -237,83 +239,94 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
         return {};
     }
     if (freeRoutines_.empty()) {
-        auto block = std::make_unique<RoutineState[]>(kRoutineBlock);
         auto books = std::make_unique<RoutineBooks[]>(kRoutineBlock);
-        const auto base = static_cast<uint32_t>(routineBlocks_.size() * kRoutineBlock);
+        const auto base = static_cast<uint32_t>(routineBooks_.size() * kRoutineBlock);
         for (size_t i = kRoutineBlock; i-- > 0;) {
-            block[i].index = base + static_cast<uint32_t>(i);
-            block[i].books = &books[i];
-            freeRoutines_.push_back(&block[i]);
+            books[i].index = base + static_cast<uint32_t>(i);
+            freeRoutines_.push_back(&books[i]);
         }
-        routineBlocks_.push_back(std::move(block));
         routineBooks_.push_back(std::move(books));
     }
-    RoutineState& state = *freeRoutines_.back();
+    RoutineBooks& books = *freeRoutines_.back();
     freeRoutines_.pop_back();
-    RoutineBooks& books = *state.books;
     books.serial = lastRoutineSerial.fetch_add(1, std::memory_order_relaxed) + 1;
-    state.handle = frame;
-    frame.promise().state = &state;
+    RoutineState& state = frame.promise().state;
+    books.state = &state;
     books.owner = &owner;
-    state.clock = &clock_;
+    state.books = books.index;
+    state.slot = static_cast<uint32_t>(routines_.size());
+    // Before this frame's resume step its first wait may not end in this frame; from the
+    // step on, the step has passed it by already.
+    state.fresh = clock_.FrameCount() > routineStepFrame_;
     books.prevOfOwner = owner.lastRoutine_;
     if (owner.lastRoutine_) {
-        owner.lastRoutine_->books->nextOfOwner = &state;
+        owner.lastRoutine_->nextOfOwner = &books;
     } else {
-        owner.firstRoutine_ = &state;
+        owner.firstRoutine_ = &books;
     }
-    owner.lastRoutine_ = &state;
+    owner.lastRoutine_ = &books;
     routines_.push_back(&state);
-    const RoutineHandle handle(state.index, books.serial);
+    const RoutineHandle handle(books.index, books.serial);
     Resume(state);
     return handle;
 }
 
-RoutineState* Engine::FindRoutine(uint32_t index, uint64_t serial) const {
-    const size_t block = index / kRoutineBlock;
-    if (block >= routineBlocks_.size()) return nullptr;
-    RoutineState* state = &routineBlocks_[block][index % kRoutineBlock];
-    return state->books->serial == serial ? state : nullptr;
+RoutineBooks* Engine::FindRoutine(uint32_t index, uint64_t serial) const {
+    if (index / kRoutineBlock >= routineBooks_.size()) return nullptr;
+    RoutineBooks& books = BooksAt(index);
+    return books.serial == serial ? &books : nullptr;
 }
 
 void Engine::StopRoutine(const RoutineHandle& handle) {
-    RoutineState* state = handle.Find();
-    if (!state || state->finished) return;
-    state->stopped = true;
-    routinesEnded_ = true;
-    state->Destroy();  // a running body is freed once it suspends (see Resume)
+    if (RoutineBooks* books = handle.Find()) StopRoutine(*books);
 }
 
 void Engine::StopRoutinesOf(const Component& owner) {
     // Only this owner's routines: destroying many objects at once stays linear.
-    for (RoutineState* r = owner.firstRoutine_; r;) {
-        RoutineState* next = r->books->nextOfOwner;
-        if (!r->finished) {
-            r->stopped = true;
-            routinesEnded_ = true;
-            r->Destroy();
-        }
+    for (RoutineBooks* r = owner.firstRoutine_; r;) {
+        RoutineBooks* next = r->nextOfOwner;
+        StopRoutine(*r);
         r = next;
     }
+}
+
+void Engine::StopRoutine(RoutineBooks& books) {
+    if (books.over) return;
+    books.over = true;
+    routinesEnded_ = true;
+    RoutineState& state = *books.state;
+    state.stopped = true;
+    if (!state.running) DestroyFrame(books);  // a running body is freed once it suspends (see Resume)
+}
+
+void Engine::DestroyFrame(RoutineBooks& books) {
+    // The list forgets the frame first: its locals' destructors are the game's code.
+    RoutineState& state = *std::exchange(books.state, nullptr);
+    routines_[state.slot] = nullptr;
+    endedRoutines_.push_back(&books);
+    Routine::FrameOf(state).destroy();
 }
 
 inline void Engine::Resume(RoutineState& state) {
     state.running = true;
     state.wait = WaitKind::None;
-    state.waitFrame = clock_.FrameCount();  // the frame any wait the body begins starts in
-    state.handle.resume();
+    Routine::FrameOf(state).resume();
     state.running = false;
-    if (state.finished || state.stopped) [[unlikely]] {
-        if (state.books->error) ReportRoutineError(state);  // an exception ends the routine
-        routinesEnded_ = true;
-        state.Destroy();
-    }
+    if (state.finished || state.stopped) [[unlikely]] EndRoutine(state);
 }
 
-void Engine::ReportRoutineError(RoutineState& state) {
-    Component& owner = *state.books->owner;
+void Engine::EndRoutine(RoutineState& state) {
+    RoutineBooks& books = BooksOf(state);
+    books.over = true;
+    routinesEnded_ = true;
+    if (books.error) ReportRoutineError(books);  // an exception ends the routine
+    DestroyFrame(books);
+}
+
+void Engine::ReportRoutineError(RoutineBooks& books) {
+    Component& owner = *books.owner;
     try {
-        std::rethrow_exception(std::exchange(state.books->error, nullptr));
+        std::rethrow_exception(std::exchange(books.error, nullptr));
     } catch (const std::exception& e) {
         Log::Error("Exception in a routine of '" + owner.GetName() + "': " + e.what(), &owner);
     } catch (...) {
@@ -322,34 +335,38 @@ void Engine::ReportRoutineError(RoutineState& state) {
 }
 
 inline bool Engine::WaitIsOver(const RoutineState& state) const {
-    if (clock_.FrameCount() <= state.waitFrame) return false;
     switch (state.wait) {
         case WaitKind::GameSeconds: return clock_.GameTime() - state.waitStart + kTimeEpsilon >= state.waitSeconds;
         case WaitKind::RealSeconds: return clock_.RealTime() - state.waitStart + kTimeEpsilon >= state.waitSeconds;
         case WaitKind::NextFrame: return true;
-        // The condition is the game's code: it may stop the routine it belongs to.
-        case WaitKind::Until:
-            return state.books->condition && state.books->condition() && state.handle && !state.stopped && !state.finished;
+        case WaitKind::Until: return ConditionHolds(state);
         case WaitKind::None: return false;
     }
     return false;
+}
+
+bool Engine::ConditionHolds(const RoutineState& state) const {
+    const RoutineBooks& books = BooksOf(state);
+    // The condition is the game's code: it may stop the routine it belongs to, and then the
+    // state has gone with its frame.
+    return books.condition && books.condition() && !books.over;
 }
 
 void Engine::ResumeRoutines() {
     // Routines started during this step already ran to their first wait; they are past
     // `count` and wait for the next frame.
     const size_t count = routines_.size();
+    routineStepFrame_ = clock_.FrameCount();
     for (size_t i = 0; i < count; ++i) {
-        if (i + kPrefetchAhead < count) {
-            __builtin_prefetch(routines_[i + kPrefetchAhead]);
-            __builtin_prefetch(routines_[i + kPrefetchAhead / 2]->handle.address());
+        if (i + kPrefetchAhead < count) __builtin_prefetch(routines_[i + kPrefetchAhead]);
+        RoutineState* state = routines_[i];
+        if (!state) continue;  // its frame has gone
+        // One test for both ways a routine sits a step out (the flags share a byte).
+        if (state->ownerLeaving | state->fresh) [[unlikely]] {
+            state->fresh = false;
+            continue;
         }
-        RoutineState& state = *routines_[i];
-        // One test for the three ways a routine stops resuming (the flags lie side by side).
-        // A routine in the list without a frame is always finished or stopped: the frame
-        // goes only then.
-        if (state.finished | state.stopped | state.ownerLeaving) continue;
-        if (WaitIsOver(state)) Resume(state);
+        if (WaitIsOver(*state)) Resume(*state);
     }
     ReleaseEndedRoutines();
 }
@@ -357,34 +374,35 @@ void Engine::ResumeRoutines() {
 void Engine::ReleaseEndedRoutines() {
     if (!routinesEnded_) return;
     routinesEnded_ = false;
-    std::erase_if(routines_, [this](RoutineState* r) {
-        if (!(r->finished || r->stopped)) return false;
-        if (r->running) {
-            routinesEnded_ = true;  // stopped from inside its own body: cleared once it suspends
-            return false;
-        }
-        Release(*r);
-        return true;
-    });
+    size_t kept = 0;
+    for (RoutineState* state : routines_) {
+        if (!state) continue;
+        state->slot = static_cast<uint32_t>(kept);
+        routines_[kept++] = state;
+    }
+    routines_.resize(kept);
+    // Cleared away in the order they were started, whatever the order they ended in. What a
+    // record lets go of may stop more: those wait for the next round.
+    const auto endedCount = static_cast<std::ptrdiff_t>(endedRoutines_.size());
+    const auto bySerial = [](const RoutineBooks* a, const RoutineBooks* b) { return a->serial < b->serial; };
+    if (!std::is_sorted(endedRoutines_.begin(), endedRoutines_.end(), bySerial)) {
+        std::sort(endedRoutines_.begin(), endedRoutines_.end(), bySerial);
+    }
+    for (std::ptrdiff_t i = 0; i < endedCount; ++i) Release(*endedRoutines_[static_cast<size_t>(i)]);
+    endedRoutines_.erase(endedRoutines_.begin(), endedRoutines_.begin() + endedCount);
 }
 
-void Engine::Release(RoutineState& state) {
-    RoutineBooks& books = *state.books;
+void Engine::Release(RoutineBooks& books) {
     Component& owner = *books.owner;
-    (books.prevOfOwner ? books.prevOfOwner->books->nextOfOwner : owner.firstRoutine_) = books.nextOfOwner;
-    (books.nextOfOwner ? books.nextOfOwner->books->prevOfOwner : owner.lastRoutine_) = books.prevOfOwner;
-    state.Destroy();
-    state.handle = nullptr;
+    (books.prevOfOwner ? books.prevOfOwner->nextOfOwner : owner.firstRoutine_) = books.nextOfOwner;
+    (books.nextOfOwner ? books.nextOfOwner->prevOfOwner : owner.lastRoutine_) = books.prevOfOwner;
     books.owner = nullptr;
-    state.ownerLeaving = false;
-    state.wait = WaitKind::None;
     books.condition = nullptr;
-    state.hasCondition = false;
-    state.stopped = state.finished = false;
     books.error = nullptr;
     books.serial = 0;
+    books.over = false;
     books.prevOfOwner = books.nextOfOwner = nullptr;
-    freeRoutines_.push_back(&state);
+    freeRoutines_.push_back(&books);
 }
 
 // --- frame systems ------------------------------------------------------------------------------
@@ -445,7 +463,9 @@ void Engine::Destroy(Component& component) {
     // A component of an object on its way out goes with its object.
     if (!component.flags_.destroyPending && !component.object_->destroyPending_) pendingComponents_.push_back(&component);
     component.flags_.destroyPending = true;
-    for (RoutineState* r = component.firstRoutine_; r; r = r->books->nextOfOwner) r->ownerLeaving = true;
+    for (RoutineBooks* r = component.firstRoutine_; r; r = r->nextOfOwner) {
+        if (r->state) r->state->ownerLeaving = true;
+    }
     destructionsPending_ = true;
 }
 

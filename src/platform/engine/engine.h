@@ -148,7 +148,8 @@ public:
     void StopRoutinesOf(const Component& owner);
 
     // The running engine's record of a routine, when the handle still names it.
-    RoutineState* FindRoutine(uint32_t index, uint64_t serial) const;
+    RoutineBooks* FindRoutine(uint32_t index, uint64_t serial) const;
+    RoutineBooks& BooksOf(const RoutineState& state) const { return BooksAt(state.books); }
 
     int NextInstanceId() { return ++lastInstanceId_; }
 
@@ -193,7 +194,10 @@ private:
     void SyncUpdateList();
     void ForgetDestroyed();
     void ReleaseEndedRoutines();
-    void Release(RoutineState& state);
+    void Release(RoutineBooks& books);
+    // Routine records are made this many at a time; their addresses never change.
+    static constexpr size_t kRoutineBlock = 256;
+    RoutineBooks& BooksAt(uint32_t index) const { return routineBooks_[index / kRoutineBlock][index % kRoutineBlock]; }
 
     void StartPending();
     void UpdateComponents();
@@ -202,8 +206,12 @@ private:
     void RunDestructions();
     void BuildPendingScene();
     void Resume(RoutineState& state);
-    void ReportRoutineError(RoutineState& state);
+    void EndRoutine(RoutineState& state);
+    void StopRoutine(RoutineBooks& books);
+    void DestroyFrame(RoutineBooks& books);
+    void ReportRoutineError(RoutineBooks& books);
     bool WaitIsOver(const RoutineState& state) const;
+    bool ConditionHolds(const RoutineState& state) const;
     void MarkForDestruction(SceneObject& object);
     void DestroyNow(Component& component);
     template <class F>
@@ -241,12 +249,14 @@ private:
 
     mutable std::vector<TypeIndex> typeIndexes_;
 
-    // Routine records: a pool (blocks that never move), its free list and the running ones
-    // in the order they were started.
-    std::vector<std::unique_ptr<RoutineState[]>> routineBlocks_;
-    std::vector<std::unique_ptr<RoutineBooks[]>> routineBooks_;  // the rest of each block's records
-    std::vector<RoutineState*> freeRoutines_;
+    // Routine records: a pool of books (blocks that never move) and its free list; the
+    // running routines' states in the order they were started (null where a frame has gone
+    // since the list was last cleared up), and the books of those gone frames.
+    std::vector<std::unique_ptr<RoutineBooks[]>> routineBooks_;
+    std::vector<RoutineBooks*> freeRoutines_;
     std::vector<RoutineState*> routines_;
+    std::vector<RoutineBooks*> endedRoutines_;
+    int64_t routineStepFrame_ = 0;  // the frame of the last resume step
     bool routinesEnded_ = false;
 
     // What the destruction step works through (the lists are kept for reuse).

@@ -5,25 +5,13 @@
 
 namespace engine {
 
-void RoutineState::Destroy() {
-    if (handle && !running) {
-        auto h = std::exchange(handle, nullptr);
-        h.destroy();
-    }
-}
-
 Routine Routine::promise_type::get_return_object() {
     return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
 }
 
-std::suspend_always Routine::promise_type::final_suspend() noexcept {
-    state->finished = true;
-    return {};
-}
-
 void Routine::promise_type::unhandled_exception() {
-    state->books->error = std::current_exception();
-    state->finished = true;
+    Engine::Current().BooksOf(state).error = std::current_exception();
+    state.finished = true;
 }
 
 void* Routine::promise_type::operator new(std::size_t size) { return BlockPool::Take(size); }
@@ -42,15 +30,30 @@ Routine::~Routine() {
     if (handle_) handle_.destroy();
 }
 
-RoutineState* RoutineHandle::Find() const {
+RoutineBooks* RoutineHandle::Find() const {
     if (serial_ == 0 || !Engine::HasCurrent()) return nullptr;
     return Engine::Current().FindRoutine(index_, serial_);
 }
 
 bool RoutineHandle::IsRunning() const {
-    const RoutineState* state = Find();
-    return state && !state->finished && !state->stopped;
+    const RoutineBooks* books = Find();
+    return books && !books->over;
 }
 
+namespace detail {
+
+const Clock& RoutineClock() { return Engine::Current().GetClock(); }
+
+void ClearCondition(RoutineState& state) {
+    state.hasCondition = false;
+    Engine::Current().BooksOf(state).condition = nullptr;
+}
+
+void SetCondition(RoutineState& state, const std::function<bool()>& condition) {
+    Engine::Current().BooksOf(state).condition = condition;
+    state.hasCondition = true;
+}
+
+}  // namespace detail
 
 }  // namespace engine

@@ -32,50 +32,54 @@ enum class WaitKind : uint8_t { None, GameSeconds, RealSeconds, NextFrame, Until
 
 struct RoutineState;
 
-// What starting, stopping and finding a routine and reporting its errors need of it: kept
-// apart from what each frame's resume step reads, so that the resume step's records lie
-// one cache line after another.
+// What starting, stopping and finding a routine and reporting its errors need of it. The
+// engine keeps these in a pool and reuses them; `serial` changes with every use, so a
+// handle to an ended routine never finds a new one. They outlive the routine's frame until
+// the engine clears the ended routines away.
 struct RoutineBooks {
     Component* owner = nullptr;
+    RoutineState* state = nullptr;  // in the routine's frame; null once the frame is gone
     std::function<bool()> condition;
     std::exception_ptr error;
     uint64_t serial = 0;  // 0 while the record is free
+    uint32_t index = 0;   // place in the engine's pool
+    bool over = false;    // finished or stopped
     // The owner's routines, in the order they were started.
-    RoutineState* prevOfOwner = nullptr;
-    RoutineState* nextOfOwner = nullptr;
+    RoutineBooks* prevOfOwner = nullptr;
+    RoutineBooks* nextOfOwner = nullptr;
 };
 
-// Scheduler-side record of one routine: what the resume step reads, in one cache line. The
-// engine keeps these in a pool and reuses them; `serial` changes with every use, so a
-// handle to an ended routine never finds a new one.
-struct alignas(64) RoutineState {
-    std::coroutine_handle<> handle;
-    WaitKind wait = WaitKind::None;
-    bool running = false;
-    bool stopped = false;
-    bool finished = false;
-    bool ownerLeaving = false;  // the owner is marked for destruction: no more resumes
-    bool hasCondition = false;  // `books->condition` holds one
-    uint32_t index = 0;         // place in the engine's pool
+// What each frame's resume step reads of a routine. It lives in the routine's promise, so
+// that a resume touches the coroutine frame it runs anyway and nothing else: a small frame
+// and its state share one cache line.
+struct RoutineState {
     double waitStart = 0.0;
-    double waitSeconds = 0.0;
-    int64_t waitFrame = 0;
-    const Clock* clock = nullptr;  // the engine's, for the waits
-    RoutineBooks* books = nullptr;  // the rest of the record, made with it
-
-    void Destroy();  // frees the coroutine frame; never while it runs
+    float waitSeconds = 0.0f;  // as the wait was given
+    uint32_t books = 0;        // index of the routine's books in the engine's pool
+    uint32_t slot = 0;         // place in the engine's list of routines
+    WaitKind wait = WaitKind::None;
+    bool running : 1 = false;
+    bool stopped : 1 = false;
+    bool finished : 1 = false;
+    bool ownerLeaving : 1 = false;  // the owner is marked for destruction: no more resumes
+    bool hasCondition : 1 = false;  // the books hold a condition
+    // Started during a frame before that frame's resume step: its first wait ends on a
+    // later frame, so the step passes it over once.
+    bool fresh : 1 = false;
 };
-static_assert(sizeof(RoutineState) == 64);
 
 // The coroutine type of a routine body. Move-only; hand it to Component::StartRoutine.
 class Routine {
 public:
     struct promise_type {
-        RoutineState* state = nullptr;  // the engine's record, once started
+        RoutineState state;
 
         Routine get_return_object();
         std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept;
+        std::suspend_always final_suspend() noexcept {
+            state.finished = true;
+            return {};
+        }
         void return_void() {}
         void unhandled_exception();
         // Frames come from the block pool: starting a routine costs no heap allocation
@@ -83,6 +87,7 @@ public:
         static void* operator new(std::size_t size);
         static void operator delete(void* frame, std::size_t size) noexcept;
     };
+    using Handle = std::coroutine_handle<promise_type>;
 
     Routine() = default;
     Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
@@ -91,12 +96,19 @@ public:
     Routine& operator=(const Routine&) = delete;
     ~Routine();  // a never-started routine's frame goes with it
 
-    std::coroutine_handle<promise_type> Release() { return std::exchange(handle_, nullptr); }
+    Handle Release() { return std::exchange(handle_, nullptr); }
+
+    // The frame a routine's state lives in.
+    static Handle FrameOf(RoutineState& state) {
+        return Handle::from_promise(*reinterpret_cast<promise_type*>(&state));
+    }
 
 private:
-    explicit Routine(std::coroutine_handle<promise_type> handle) : handle_(handle) {}
-    std::coroutine_handle<promise_type> handle_;
+    explicit Routine(Handle handle) : handle_(handle) {}
+    Handle handle_;
 };
+// FrameOf relies on the state being the promise's first and only member.
+static_assert(sizeof(Routine::promise_type) == sizeof(RoutineState));
 
 // What StartRoutine returns; stop a routine with it. Copyable, empty by default. It names
 // the routine by its record in the running engine, so it costs nothing to keep or copy.
@@ -106,8 +118,8 @@ public:
     RoutineHandle(uint32_t index, uint64_t serial) : index_(index), serial_(serial) {}
     bool IsRunning() const;
     explicit operator bool() const { return IsRunning(); }
-    // The routine's record while it is in the running engine's list, else null.
-    RoutineState* Find() const;
+    // The routine's books while the running engine keeps them, else null.
+    RoutineBooks* Find() const;
 
 private:
     uint32_t index_ = 0;
@@ -117,19 +129,20 @@ private:
 namespace detail {
 template <class P>
 RoutineState& StateOf(std::coroutine_handle<P> h) {
-    return *h.promise().state;
+    return h.promise().state;
 }
-// Inline: every resume ends in one. The engine has already noted the frame the wait
-// begins in (`waitFrame`), as it resumes a routine only within a frame.
+// Rare paths of a wait, apart from the inline ones: they reach the running engine.
+const Clock& RoutineClock();
+void ClearCondition(RoutineState& state);
+void SetCondition(RoutineState& state, const std::function<bool()>& condition);
+
+// Inline: every resume ends in one.
 inline void BeginWait(RoutineState& state, WaitKind kind) {
     state.wait = kind;
-    if (state.hasCondition) [[unlikely]] {
-        state.hasCondition = false;
-        state.books->condition = nullptr;
-    }
+    if (state.hasCondition) [[unlikely]] ClearCondition(state);
 }
-inline void BeginTimedWait(RoutineState& state, WaitKind kind, double seconds) {
-    const Clock& clock = *state.clock;
+inline void BeginTimedWait(RoutineState& state, WaitKind kind, float seconds) {
+    const Clock& clock = RoutineClock();
     BeginWait(state, kind);
     state.waitSeconds = seconds;
     state.waitStart = kind == WaitKind::RealSeconds ? clock.RealTime() : clock.GameTime();
@@ -179,8 +192,7 @@ struct WaitUntil {
     void await_suspend(std::coroutine_handle<P> h) {
         auto& state = detail::StateOf(h);
         detail::BeginWait(state, WaitKind::Until);
-        state.books->condition = condition;
-        state.hasCondition = true;
+        detail::SetCondition(state, condition);
     }
     void await_resume() const noexcept {}
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -60,9 +61,53 @@ public:
         co_await NextFrame();
         throw std::runtime_error("boom");
     }
+    Routine NotesItsFirstResume() {
+        steps.push_back("started:" + std::to_string(Clock().FrameCount()));
+        co_await NextFrame();
+        steps.push_back("resumed:" + std::to_string(Clock().FrameCount()));
+    }
 
 private:
     const engine::Clock& Clock() { return GetSceneObject().GetEngine().GetClock(); }
+};
+
+// Starts the host's routine from one step of a frame.
+class Launcher : public Component {
+public:
+    enum class From { Queue, Start, Update, Routine, Destruction };
+    Host* host = nullptr;
+    From from = From::Update;
+
+    void Arm() {
+        switch (from) {
+            case From::Queue: GetSceneObject().GetEngine().Post([this] { Launch(); }); break;
+            case From::Routine: StartRoutine(LaunchNextFrame()); break;
+            case From::Destruction: GetSceneObject().GetEngine().Destroy(*this); break;
+            default: break;
+        }
+    }
+
+protected:
+    void OnStart() override {
+        if (from == From::Start) Launch();
+    }
+    void OnUpdate() override {
+        if (from == From::Update && !launched) Launch();
+    }
+    void OnDestroy() override {
+        if (from == From::Destruction) Launch();
+    }
+
+private:
+    void Launch() {
+        launched = true;
+        host->StartRoutine(host->NotesItsFirstResume());
+    }
+    engine::Routine LaunchNextFrame() {
+        co_await NextFrame();
+        Launch();
+    }
+    bool launched = false;
 };
 
 class RoutineTest : public EngineTest {
@@ -140,6 +185,28 @@ TEST_F(RoutineTest, EvenAZeroWaitLastsAFrame) {
     EXPECT_EQ(host.steps, (std::vector<std::string>{"f1"}));
     Frames(1);
     EXPECT_EQ(host.steps, (std::vector<std::string>{"f1", "f2"}));
+}
+
+TEST_F(RoutineTest, WhereverAFrameStartsARoutineItsFirstWaitEndsOnTheNextFrame) {
+    using From = Launcher::From;
+    for (From from : {From::Queue, From::Start, From::Update, From::Routine, From::Destruction}) {
+        SCOPED_TRACE(static_cast<int>(from));
+        host.steps.clear();
+        Launcher& launcher = E().CreateObject("launcher").AddComponent<Launcher>();
+        launcher.host = &host;
+        launcher.from = from;
+        launcher.Arm();
+        Frames(3);
+        ASSERT_EQ(host.steps.size(), 2u);
+        const int started = std::stoi(host.steps[0].substr(host.steps[0].find(':') + 1));
+        EXPECT_EQ(host.steps[1], "resumed:" + std::to_string(started + 1));
+    }
+    // Between frames, as a host starts one.
+    host.steps.clear();
+    const auto now = E().GetClock().FrameCount();
+    host.StartRoutine(host.NotesItsFirstResume());
+    Frames(1);
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"started:" + std::to_string(now), "resumed:" + std::to_string(now + 1)}));
 }
 
 TEST_F(RoutineTest, StoppingByHandleEndsTheRoutine) {
