@@ -237,10 +237,10 @@ int Main(int argc, char** argv) {
     if (*replay) return gamesim::RunReplay(replayOptions, stdout, stderr);
     options.colour = isatty(fileno(stdout)) != 0;
 #ifdef GAMESIM_QUICK_EXIT
-    // One app start is one process, and a study makes a million of them: once the run has
-    // written and closed its files, the process ends here, without freeing what the session
-    // kept, running the destructors of the program's statics or waiting for the SDK thread,
-    // all of which the system takes back anyway.
+    // A run is one app start in a process of its own: once it has written and closed its
+    // files, the process ends here, without freeing what the session kept, running the
+    // destructors of the program's statics or waiting for the SDK thread, all of which the
+    // system takes back anyway.
     options.processEndsAfter = true;
     const int code = gamesim::RunSession(options, stdout, stderr);
     std::fflush(stdout);
