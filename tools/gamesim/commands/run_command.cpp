@@ -131,7 +131,9 @@ int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err) {
             return 2;
         }
     }
-    return options.strict && !result->report->Breaches().empty() ? 1 : 0;
+    const int code = options.strict && !result->report->Breaches().empty() ? 1 : 0;
+    if (options.processEndsAfter) static_cast<void>(result.release());
+    return code;
 }
 
 }  // namespace gamesim

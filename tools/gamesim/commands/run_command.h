@@ -26,6 +26,10 @@ struct RunOptions {
     JavaChoice java = JavaChoice::StandIn;
     std::string htmlPath;      // the session page
     std::string perfettoPath;  // the session as Chrome trace-event JSON
+    // The process ends as soon as the run returns: what the session kept (its trace and
+    // report) is left for the system to take back with the rest of the process instead of
+    // being freed piece by piece. Every output is written and closed all the same.
+    bool processEndsAfter = false;
 };
 
 int RunSession(const RunOptions& options, std::FILE* out, std::FILE* err);
