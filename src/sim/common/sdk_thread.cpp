@@ -71,22 +71,23 @@ void SdkThread::FollowCaller() {
     if (::pthread_setaffinity_np(thread_.native_handle(), sizeof set, &set) == 0) followedCpu_ = cpu;
 }
 
-uint64_t SdkThread::Enqueue(std::function<void()> job) {
+uint64_t SdkThread::Enqueue(std::function<void()> job, bool wake) {
     uint64_t ticket = 0;
     {
         std::lock_guard lock(mutex_);
         StartIfStopped();
         FollowCaller();
         jobs_.push_back(std::move(job));
-        ticket = ++submitted_;
+        ticket = submitted_.load(std::memory_order_relaxed) + 1;
+        submitted_.store(ticket, std::memory_order_release);
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
     return ticket;
 }
 
 void SdkThread::WaitFor(uint64_t ticket) {
     std::unique_lock lock(mutex_);
-    finished_.wait(lock, [&] { return done_ >= ticket; });
+    finished_.wait(lock, [&] { return done_.load(std::memory_order_relaxed) >= ticket; });
 }
 
 void SdkThread::RunAndWait(std::function<void()> job) {
@@ -94,18 +95,24 @@ void SdkThread::RunAndWait(std::function<void()> job) {
         if (job) job();
         return;
     }
-    WaitFor(Enqueue(std::move(job)));
+    WaitFor(Enqueue(std::move(job), true));
 }
 
-void SdkThread::Submit(std::function<void()> job) { Enqueue(std::move(job)); }
+void SdkThread::Submit(std::function<void()> job) { Enqueue(std::move(job), true); }
+
+void SdkThread::Hold(std::function<void()> job) {
+    if (OnThread()) {
+        if (job) job();
+        return;
+    }
+    Enqueue(std::move(job), false);
+}
 
 void SdkThread::WaitIdle() {
     if (OnThread()) return;
-    uint64_t ticket = 0;
-    {
-        std::lock_guard lock(mutex_);
-        ticket = submitted_;
-    }
+    const uint64_t ticket = submitted_.load(std::memory_order_acquire);
+    if (done_.load(std::memory_order_acquire) >= ticket) return;
+    wake_.notify_one();  // what was held is waiting for it
     WaitFor(ticket);
 }
 
@@ -125,7 +132,7 @@ void SdkThread::Loop() {
         job = nullptr;  // what the job holds goes before the caller hears it is done
         {
             std::lock_guard lock(mutex_);
-            ++done_;
+            done_.store(done_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         }
         finished_.notify_all();
     }

@@ -5,6 +5,10 @@
 // sessions' notices). Jobs run one at a time in the order handed over, so a caller that
 // waits for each job gets the same order in every run.
 //
+// On one processor every wait for the thread is two switches, whatever the job. A caller that
+// makes several notices in a row, with nothing of its own to show between them, hands them
+// over with Hold and waits once for all of them (WaitIdle): same order, one hand-over.
+//
 // A fork (a study's workers) stops the thread first, once it has run what it holds, so that
 // neither process inherits a lock it held or a thread it does not have; each starts it again
 // when an SDK next needs it.
@@ -32,7 +36,11 @@ public:
     void RunAndWait(std::function<void()> job);
     // Hands `job` over and returns at once.
     void Submit(std::function<void()> job);
-    // Returns once every job handed over so far has run.
+    // Hands `job` over without waking the thread: it runs, after what was handed over before
+    // it, by the time the caller's next WaitIdle or RunAndWait returns (or earlier, when
+    // another caller wakes the thread). Until then the caller leaves alone what it touches.
+    void Hold(std::function<void()> job);
+    // Returns once every job handed over so far has run; at once when none is left.
     void WaitIdle();
 
     // The thread's id (it is started if it is not running).
@@ -57,7 +65,7 @@ private:
     // as soon as the caller sleeps, instead of a wake-up on another processor that may be
     // busy with other work for a while.
     void FollowCaller();
-    uint64_t Enqueue(std::function<void()> job);
+    uint64_t Enqueue(std::function<void()> job, bool wake);
     void WaitFor(uint64_t ticket);
     bool TakeJob(std::function<void()>& job);
     void Loop();
@@ -66,8 +74,9 @@ private:
     std::condition_variable wake_;
     std::condition_variable finished_;
     std::deque<std::function<void()>> jobs_;
-    uint64_t submitted_ = 0;
-    uint64_t done_ = 0;
+    // Written under the lock; read without it to see that nothing is left to wait for.
+    std::atomic<uint64_t> submitted_{0};
+    std::atomic<uint64_t> done_{0};
     bool stopping_ = false;
     std::thread thread_;
     std::atomic<std::thread::id> id_{};

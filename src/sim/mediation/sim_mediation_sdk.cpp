@@ -48,7 +48,8 @@ constexpr uint64_t kFaultStream = 0xd1b54a32d192ed03ULL;
 
 SimMediationSdk::SimMediationSdk() : random_(1), faultRandom_(1 ^ kFaultStream) {}
 
-SimMediationSdk::~SimMediationSdk() = default;
+// What was held for the SDK's thread reaches this object: it is delivered before the object goes.
+SimMediationSdk::~SimMediationSdk() { DeliverHeld(); }
 
 void SimMediationSdk::SetPolicy(const MediationPolicy& policy) {
     policy_ = policy;
@@ -58,6 +59,7 @@ void SimMediationSdk::SetPolicy(const MediationPolicy& policy) {
 }
 
 void SimMediationSdk::Reset() {
+    DeliverHeld();
     ++generation_;
     records_.clear();
     sdkListeners_.clear();
@@ -84,6 +86,7 @@ const SimMediationSdk::FormatState& SimMediationSdk::State(FullScreenFormat form
 }
 
 void SimMediationSdk::Record(Kind kind, std::string name, std::vector<std::string> args, std::string fault) const {
+    DeliverHeld();  // the notices made before this record come before it
     MediationRecord record{kind, std::move(name), std::move(args), 0, 0.0, std::move(fault)};
     if (engine::Engine::HasCurrent()) {
         const auto& clock = engine::Engine::Current().GetClock();
@@ -98,8 +101,17 @@ std::function<void()> SimMediationSdk::Guarded(std::function<void()> action) {
     std::weak_ptr<int> alive = alive_;
     return [this, alive, generation = generation_, action = std::move(action)] {
         if (alive.expired() || generation != generation_) return;
+        const bool outermost = !inStep_;
+        inStep_ = true;
         action();
+        if (!outermost) return;
+        inStep_ = false;
+        DeliverHeld();  // whatever runs after this step sees its notices
     };
+}
+
+void SimMediationSdk::DeliverHeld() const {
+    if (worker_) worker_->WaitIdle();
 }
 
 void SimMediationSdk::Later(double seconds, std::function<void()> action) {
@@ -118,12 +130,22 @@ void SimMediationSdk::Announce(std::string name, std::vector<std::string> args, 
         hear();
         return;
     }
-    // The main thread waits while the SDK's thread makes the notice, so the order is the same
-    // in every run; the listeners hear it on the main loop, as the SDK interface promises.
-    worker_->RunAndWait([&] {
+    // The SDK's thread makes the notice and posts the listeners' calls to the main loop, as the
+    // SDK interface promises. Within one of the SDK's steps the main thread goes on without
+    // waiting: it only draws and schedules until it records something itself or the step ends,
+    // and waits for the thread there (DeliverHeld), so the order is the same in every run and
+    // the notices of one step cost one hand-over. The job points at this SDK, which delivers
+    // what is held before it goes.
+    auto job = [this, name = std::move(name), args = std::move(args), fault = std::move(fault),
+                hear = Guarded(std::move(hear))]() mutable {
         Record(Kind::Notice, std::move(name), std::move(args), std::move(fault));
-        engine::Engine::Current().Post(Guarded(std::move(hear)));
-    });
+        engine::Engine::Current().Post(std::move(hear));
+    };
+    if (inStep_) {
+        worker_->Hold(std::move(job));
+    } else {
+        worker_->RunAndWait(std::move(job));
+    }
 }
 
 void SimMediationSdk::Notify(FullScreenFormat format, std::string name, std::vector<std::string> args,

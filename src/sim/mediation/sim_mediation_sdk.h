@@ -233,8 +233,11 @@ private:
     void PolicyStaleNotice(sdk::FullScreenFormat format, const sdk::AdInfo& previous);
     void PolicyUnsolicitedLoad(sdk::FullScreenFormat format, const std::string& adUnitId);
     bool OffMainThread() const { return policy_ && policy_->faults.off_main_thread && worker_; }
-    // `action`, dropped when this SDK or its run has gone by the time it runs.
+    // `action`, dropped when this SDK or its run has gone by the time it runs. It is one of
+    // the SDK's steps: the notices it holds for the SDK's thread are delivered as it ends.
     std::function<void()> Guarded(std::function<void()> action);
+    // Main thread: returns once the SDK's thread has made every notice held for it.
+    void DeliverHeld() const;
 
     std::optional<MediationPolicy> policy_;
     std::mt19937_64 random_;
@@ -242,6 +245,7 @@ private:
     SdkThread* worker_ = nullptr;  // the SDK's own thread (the process's SDK thread), with off_main_thread
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     uint64_t generation_ = 0;  // moves on at Reset; deliveries of an earlier one are dropped
+    bool inStep_ = false;      // main thread: a step of this SDK is running
 
     mutable std::vector<MediationRecord> records_;
     std::vector<sdk::MediationSdkListener*> sdkListeners_;

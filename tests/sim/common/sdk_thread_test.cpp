@@ -26,18 +26,25 @@ TEST(SdkThread, EveryNetworkOfAProcessDeliversOnTheOneThreadInTheOrderHandedOver
     EXPECT_NE(SdkThread::Process().ThreadId(), std::this_thread::get_id());
     EXPECT_LE(SdkThread::Started() - startedBefore, 1);
 
-    // Submitted jobs and waited ones keep one order.
+    // Submitted jobs, held ones and waited ones keep one order.
     std::vector<int> order;  // written on the SDK thread only, read after WaitIdle
     for (int i = 0; i < 200; ++i) {
-        if (i % 3 == 0) {
-            SdkThread::Process().RunAndWait([&order, i] { order.push_back(i); });
-        } else {
-            SdkThread::Process().Submit([&order, i] { order.push_back(i); });
+        auto job = [&order, i] { order.push_back(i); };
+        switch (i % 4) {
+            case 0: SdkThread::Process().RunAndWait(job); break;
+            case 1: SdkThread::Process().Submit(job); break;
+            default: SdkThread::Process().Hold(job); break;
         }
     }
     SdkThread::Process().WaitIdle();
     ASSERT_EQ(order.size(), 200u);
     for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+
+    // Held jobs alone wake nobody, so waiting for them has to.
+    int held = 0;
+    for (int i = 0; i < 3; ++i) SdkThread::Process().Hold([&held] { ++held; });
+    SdkThread::Process().WaitIdle();
+    EXPECT_EQ(held, 3);
 }
 
 TEST(SdkThread, AProcessForkedFromOneWithTheThreadStartsItsOwnAndSoDoesTheParent) {

@@ -475,6 +475,7 @@ TEST_F(SimMediationSdkTest, OffTheMainThreadNoticesAreMadeOnTheSdkThreadAndHeard
         void OnAdLoaded(const std::string&, const sdk::AdInfo&) override { threads.push_back(std::this_thread::get_id()); }
         std::vector<std::thread::id> threads;
     } heard;
+    const std::thread::id main = std::this_thread::get_id();
     std::vector<std::thread::id> recordedOn;
     sim.onRecord = [&](const sim::MediationRecord& r) {
         if (r.kind == sim::MediationRecord::Kind::Notice) recordedOn.push_back(std::this_thread::get_id());
@@ -491,4 +492,22 @@ TEST_F(SimMediationSdkTest, OffTheMainThreadNoticesAreMadeOnTheSdkThreadAndHeard
     ASSERT_EQ(recordedOn.size(), 2u) << "started, loaded";
     for (const auto& id : recordedOn) EXPECT_NE(id, std::this_thread::get_id());
     sim.onRecord = nullptr;
+
+    // A show's displayed and revenue notices come in one step, the fault that strips the
+    // revenue's info recorded on the main thread between them: the records keep that order,
+    // and the listeners hear both on the main loop by the next frame.
+    policy.faults.revenue_without_info = 1.0;
+    sim.SetPolicy(policy);
+    std::vector<std::pair<std::string, bool>> made;  // name, made on the SDK thread
+    sim.onRecord = [&](const sim::MediationRecord& r) {
+        if (r.kind != sim::MediationRecord::Kind::Call) made.emplace_back(r.name, std::this_thread::get_id() != main);
+    };
+    LoadAndShow();
+    made.clear();
+    E().RunFrames(2);
+    sim.onRecord = nullptr;
+    using Made = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(made, (Made{{"AppPaused", false}, {"OnAdDisplayed", true}, {"revenue_without_info", false},
+                          {"OnAdRevenuePaid", true}}));
+    EXPECT_EQ(notes.names, (Strings{"displayed", "paid without info"}));
 }
