@@ -44,7 +44,7 @@ protected:
 private:
     static constexpr std::array<sdk::FullScreenFormat, 3> kFormats = {
         sdk::FullScreenFormat::Interstitial, sdk::FullScreenFormat::Rewarded, sdk::FullScreenFormat::AppOpen};
-    std::array<bool, 3> onScreen_{};
+    unsigned onScreen_ = 0;  // GameScreen::AdsOnScreen as the last frame ended
     double seenAt_ = 0.0;  // real second of the last frame watched
     double adSeconds_ = 0.0;
 };
