@@ -16,13 +16,15 @@ void Player::AfterFrame(const GameScreen& screen) {
     // What was on screen as the frame began stayed there through it, or went during it: the
     // frame's time counts either way (a sixtieth of a second at most too much per ad).
     if (onScreen_ != 0) adSeconds_ += now - seenAt_;
-    if (const unsigned arrived = shown & ~onScreen_; arrived != 0) {
-        for (sdk::FullScreenFormat format : kFormats) {
-            if (arrived & (1u << static_cast<unsigned>(format))) OnAdShown(format, now);
-        }
-    }
+    if (const unsigned arrived = shown & ~onScreen_; arrived != 0) Arrived(arrived, now);
     onScreen_ = shown;
     seenAt_ = now;
+}
+
+void Player::Arrived(unsigned formats, double at) {
+    for (sdk::FullScreenFormat format : kFormats) {
+        if (formats & (1u << static_cast<unsigned>(format))) OnAdShown(format, at);
+    }
 }
 
 PlayOutcome Player::Outcome() const {

@@ -42,6 +42,9 @@ protected:
     virtual EndReason Ending() const = 0;
 
 private:
+    // The formats (GameScreen::AdsOnScreen bits) that came on screen in the frame ending at `at`.
+    void Arrived(unsigned formats, double at);
+
     static constexpr std::array<sdk::FullScreenFormat, 3> kFormats = {
         sdk::FullScreenFormat::Interstitial, sdk::FullScreenFormat::Rewarded, sdk::FullScreenFormat::AppOpen};
     unsigned onScreen_ = 0;  // GameScreen::AdsOnScreen as the last frame ended
