@@ -31,10 +31,23 @@ public:
     void SetUtcNow(UtcTime now);
 
     // Starts a frame: counts it and moves both times on (game time by realDelta x time scale).
-    void BeginFrame(double realDelta);
+    // Every frame: inline, as the getters are.
+    void BeginFrame(double realDelta) {
+        if (realDelta < 0.0) realDelta = 0.0;
+        const double delta = realDelta * static_cast<double>(TimeScale());
+        // Only the main loop writes the frame's values: a plain store, not a locked add.
+        frame_.store(frame_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        realDelta_.store(realDelta, std::memory_order_relaxed);
+        delta_.store(delta, std::memory_order_relaxed);
+        gameTime_.store(GameTime() + delta, std::memory_order_relaxed);
+        PassRealTime(realDelta);
+    }
     // Lets real time (and the UTC clock) pass without a frame, as while the app sits in the
     // background.
-    void PassRealTime(double seconds);
+    void PassRealTime(double seconds) {
+        if (seconds <= 0.0) return;
+        realTime_.store(RealTime() + seconds, std::memory_order_relaxed);
+    }
 
 private:
     std::atomic<int64_t> frame_{0};

@@ -72,14 +72,16 @@ void Engine::NoEngineRunning() {
 // --- main loop --------------------------------------------------------------------------------
 
 void Engine::Tick(double realDelta) {
+    // Most frames start nothing, destroy nothing and load no scene: those steps are looked
+    // at here, and called only when they have work.
     clock_.BeginFrame(realDelta);
     queue_.Drain();
-    StartPending();
+    if (!toStart_.empty()) StartPending();
     UpdateComponents();
     ResumeRoutines();
     AdvanceSystems();
-    RunDestructions();
-    BuildPendingScene();
+    if (destructionsPending_) RunDestructions();
+    if (sceneLoadPending_) BuildPendingScene();
 }
 
 void Engine::Advance(double realSeconds) {
@@ -146,7 +148,7 @@ void Engine::UpdateComponents() {
     // active in the hierarchy: deactivation disables every component before it returns.)
     // A component whose type has no update step of its own is called once, through the
     // base class's, and then leaves the list for good.
-    SyncUpdateList();
+    if (updateListStale_ || !updateJoining_.empty()) SyncUpdateList();
     for (SceneObject* o : pendingObjects_) {
         for (const auto& c : o->components_) c->flags_.objectLeaving = true;
     }

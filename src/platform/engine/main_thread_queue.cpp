@@ -9,10 +9,7 @@ void MainThreadQueue::Post(Action action) {
     posted_.store(true, std::memory_order_release);
 }
 
-size_t MainThreadQueue::Drain() {
-    // A post that completed before this drain began has set the flag; one still under way
-    // waits for the next drain, as it would behind the lock.
-    if (!posted_.load(std::memory_order_acquire)) return 0;
+size_t MainThreadQueue::DrainPosted() {
     // The two lists trade their memory back and forth, so posting allocates nothing once
     // they have grown. A drain inside an action (a test ticking the engine) gets a list of
     // its own.

@@ -176,6 +176,10 @@ public:
     size_t ListenerCount(sdk::FullScreenFormat format) const;
     const SimBanner* Banner(const std::string& adUnitId) const;
     bool IsOnScreen(sdk::FullScreenFormat format) const;
+    // The formats on screen now, bit (1 << format) for each: one look for all three.
+    unsigned OnScreenFormats() const {
+        return (formats_[0].onScreen ? 1u : 0u) | (formats_[1].onScreen ? 2u : 0u) | (formats_[2].onScreen ? 4u : 0u);
+    }
 
     // Called for every record as it is made (calls and notices alike), e.g. by a trace.
     std::function<void(const MediationRecord&)> onRecord;

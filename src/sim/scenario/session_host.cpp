@@ -133,12 +133,7 @@ SessionHost::~SessionHost() {
     platform::javabridge::InstallJavaRuntime(nullptr);
 }
 
-bool SessionHost::FullScreenAdOnScreen() const {
-    for (auto format : {sdk::FullScreenFormat::Interstitial, sdk::FullScreenFormat::Rewarded, sdk::FullScreenFormat::AppOpen}) {
-        if (mediation_.IsOnScreen(format)) return true;
-    }
-    return false;
-}
+bool SessionHost::FullScreenAdOnScreen() const { return mediation_.OnScreenFormats() != 0; }
 
 bool SessionHost::IsDue(const ScenarioAction& action) const {
     const auto& clock = engine_->GetClock();
@@ -181,14 +176,18 @@ void SessionHost::Run(const GameAction& gameAction, const FrameHook& afterFrame,
                       const PlayerTurn& playerTurn) {
     std::vector<bool>& done = actionsRun_;
     done.assign(scenario_.actions.size(), false);
-    const auto& clock = engine_->GetClock();
+    // Kept in locals: the frame's calls could change members as far as the compiler knows,
+    // and would make every frame read them again.
+    engine::Engine& engine = *engine_;
+    const auto& clock = engine.GetClock();
+    const double duration = scenario_.duration;
     // The earliest time, on each clock, at which an action that has not run falls due. Until
     // one of them comes no action is due, and a frame has nothing to look at; a tap that waits
     // for the screen keeps its time, so the frames look again until it has run.
     double nextGame = -kInfinity, nextReal = -kInfinity;
     int intervalFps = clock.TargetFrameRate();
-    double interval = engine_->FrameInterval();
-    while (!quit_ && clock.RealTime() + 1e-9 < scenario_.duration) {
+    double interval = engine.FrameInterval();
+    while (!quit_ && clock.RealTime() + 1e-9 < duration) {
         if (playerTurn && !playerTurn()) break;
         if (clock.GameTime() + kDueEpsilon >= nextGame || clock.RealTime() + kDueEpsilon >= nextReal) {
             bool tapped = false;
@@ -214,9 +213,9 @@ void SessionHost::Run(const GameAction& gameAction, const FrameHook& afterFrame,
         // The interval changes only with the target frame rate: no division every frame.
         if (const int fps = clock.TargetFrameRate(); fps != intervalFps) {
             intervalFps = fps;
-            interval = engine_->FrameInterval();
+            interval = engine.FrameInterval();
         }
-        engine_->Tick(interval);
+        engine.Tick(interval);
         if (afterFrame) afterFrame();
     }
     if (!quit_ && !engine_->IsAppPaused()) engine_->SetAppPaused(true);

@@ -12,17 +12,19 @@ std::unique_ptr<Player> Player::For(const sim::PlayerSettings& settings, uint64_
 
 void Player::AfterFrame(const GameScreen& screen) {
     const double now = screen.RealTime();
-    bool anyBefore = false;
-    for (bool shown : onScreen_) anyBefore = anyBefore || shown;
+    const unsigned shown = screen.AdsOnScreen();
     // What was on screen as the frame began stayed there through it, or went during it: the
     // frame's time counts either way (a sixtieth of a second at most too much per ad).
-    if (anyBefore) adSeconds_ += now - seenAt_;
-    for (size_t i = 0; i < kFormats.size(); ++i) {
-        const bool shown = screen.AdOnScreen(kFormats[i]);
-        if (shown && !onScreen_[i]) OnAdShown(kFormats[i], now);
-        onScreen_[i] = shown;
-    }
+    if (onScreen_ != 0) adSeconds_ += now - seenAt_;
+    if (const unsigned arrived = shown & ~onScreen_; arrived != 0) Arrived(arrived, now);
+    onScreen_ = shown;
     seenAt_ = now;
+}
+
+void Player::Arrived(unsigned formats, double at) {
+    for (sdk::FullScreenFormat format : kFormats) {
+        if (formats & (1u << static_cast<unsigned>(format))) OnAdShown(format, at);
+    }
 }
 
 PlayOutcome Player::Outcome() const {

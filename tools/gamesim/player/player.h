@@ -42,9 +42,12 @@ protected:
     virtual EndReason Ending() const = 0;
 
 private:
+    // The formats (GameScreen::AdsOnScreen bits) that came on screen in the frame ending at `at`.
+    void Arrived(unsigned formats, double at);
+
     static constexpr std::array<sdk::FullScreenFormat, 3> kFormats = {
         sdk::FullScreenFormat::Interstitial, sdk::FullScreenFormat::Rewarded, sdk::FullScreenFormat::AppOpen};
-    std::array<bool, 3> onScreen_{};
+    unsigned onScreen_ = 0;  // GameScreen::AdsOnScreen as the last frame ended
     double seenAt_ = 0.0;  // real second of the last frame watched
     double adSeconds_ = 0.0;
 };

@@ -78,10 +78,6 @@ AdDecisionRecorder::AdDecisionRecorder(sim::Trace& trace) : trace_(trace) {
     }));
 }
 
-void AdDecisionRecorder::AfterFrame() {
-    if (pendingRewarded_) AnswerRewarded("not_shown");
-}
-
 void AdDecisionRecorder::Hub(const std::string& event, nlohmann::ordered_json args) {
     trace_.Add("hub", {{"event", event}, {"args", std::move(args)}});
 }

@@ -21,8 +21,10 @@ public:
     AdDecisionRecorder& operator=(const AdDecisionRecorder&) = delete;
 
     // After every frame: a rewarded request that neither showed nor raised a not-ready cause
-    // in its frame was refused without a word.
-    void AfterFrame();
+    // in its frame was refused without a word. Every frame: inline.
+    void AfterFrame() {
+        if (pendingRewarded_) AnswerRewarded("not_shown");
+    }
 
 private:
     void Hub(const std::string& event, nlohmann::ordered_json args = nlohmann::ordered_json::array());

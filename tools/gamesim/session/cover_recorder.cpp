@@ -2,9 +2,7 @@
 
 namespace gamesim {
 
-void CoverRecorder::AfterFrame(const LoadingView* cover) {
-    const bool showing = cover && cover->IsShowing();
-    if (showing == showing_) return;
+void CoverRecorder::Changed(const LoadingView* cover, bool showing) {
     showing_ = showing;
     if (showing) {
         trace_.Add("cover", {{"event", "opened"}, {"by", cover->startLoading ? "start-up" : "app-open"}});

@@ -12,10 +12,16 @@ class CoverRecorder {
 public:
     explicit CoverRecorder(sim::Trace& trace) : trace_(trace) {}
 
-    // After every frame (and once before the first): records a change of the cover.
-    void AfterFrame(const LoadingView* cover);
+    // After every frame (and once before the first): records a change of the cover. Most
+    // frames change nothing: that look is inline, the record is not.
+    void AfterFrame(const LoadingView* cover) {
+        const bool showing = cover && cover->IsShowing();
+        if (showing != showing_) Changed(cover, showing);
+    }
 
 private:
+    void Changed(const LoadingView* cover, bool showing);
+
     sim::Trace& trace_;
     bool showing_ = false;
 };

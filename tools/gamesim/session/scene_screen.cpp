@@ -4,10 +4,6 @@
 
 namespace gamesim {
 
-double SceneScreen::RealTime() const { return host_.Engine().GetClock().RealTime(); }
-
-bool SceneScreen::AdOnScreen(sdk::FullScreenFormat format) const { return host_.Mediation().IsOnScreen(format); }
-
 bool SceneScreen::Tap(const std::string& target) {
     sim::ScenarioAction tap;
     tap.kind = sim::ScenarioAction::Kind::Tap;

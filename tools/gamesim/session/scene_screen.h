@@ -12,10 +12,13 @@ namespace gamesim {
 class SceneScreen final : public GameScreen {
 public:
     // All three must outlive it.
-    SceneScreen(sim::SessionHost& host, SessionScene& scene, sim::Trace& trace) : host_(host), scene_(scene), trace_(trace) {}
+    SceneScreen(sim::SessionHost& host, SessionScene& scene, sim::Trace& trace)
+        : clock_(host.Engine().GetClock()), mediation_(host.Mediation()), scene_(scene), trace_(trace) {}
 
-    double RealTime() const override;
-    bool AdOnScreen(sdk::FullScreenFormat format) const override;
+    // Looked at every frame: straight to the clock and the SDK, kept from the host.
+    double RealTime() const override { return clock_.RealTime(); }
+    bool AdOnScreen(sdk::FullScreenFormat format) const override { return mediation_.IsOnScreen(format); }
+    unsigned AdsOnScreen() const override { return mediation_.OnScreenFormats(); }
     bool Covered() const override { return scene_.Covered(); }
     bool Shows(const std::string& target) const override { return scene_.Shows(target); }
     bool Tap(const std::string& target) override;
@@ -25,7 +28,8 @@ public:
 private:
     bool Perform(const sim::ScenarioAction& action);
 
-    sim::SessionHost& host_;
+    const engine::Clock& clock_;
+    const sim::SimMediationSdk& mediation_;
     SessionScene& scene_;
     sim::Trace& trace_;
 };

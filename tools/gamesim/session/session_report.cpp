@@ -362,8 +362,12 @@ void SessionReport::Attach() {
 }
 
 void SessionReport::AfterFrame(const LoadingView* cover) {
-    const auto& clock = engine::Engine::Current().GetClock();
-    const bool gateOpen = MAXAdsManager::IsInstanceExisting() && MAXAdsManager::Instance().InterstitialGateOpen();
+    bool gateOpen = false;
+    if (MAXAdsManager::IsInstanceExisting()) {
+        // While the one it found lives, the manager's query would find it again.
+        if (!adsManager_) adsManager_ = engine::Ref<MAXAdsManager>(MAXAdsManager::Instance());
+        gateOpen = adsManager_->InterstitialGateOpen();
+    }
     const bool anyCover = cover && cover->IsShowing();
     const bool startLoading = anyCover && cover->startLoading;
     // Most frames change neither the gate nor the cover, and then the frame's state changes
@@ -371,6 +375,7 @@ void SessionReport::AfterFrame(const LoadingView* cover) {
     const int seen = (gateOpen ? 1 : 0) | (anyCover ? 2 : 0) | (startLoading ? 4 : 0);
     if (seen == lastFrameSeen_) return;
     lastFrameSeen_ = seen;
+    const auto& clock = engine::Engine::Current().GetClock();
     std::lock_guard lock(mutex_);
     FrameState(clock.GameTime(), clock.RealTime(), gateOpen, anyCover, startLoading);
 }

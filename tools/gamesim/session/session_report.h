@@ -24,7 +24,10 @@
 #include "gamesim/session/session_checks.h"
 #include "sim/scenario/scenario.h"
 #include "sim/trace/trace.h"
+#include "platform/engine/object.h"
 #include "startup/loading_view.h"
+
+class MAXAdsManager;
 
 namespace gamesim {
 
@@ -119,6 +122,8 @@ private:
     // AfterFrame's last gate and cover (bits: gate open, a cover up, the start-up cover);
     // the start matches the fields below.
     int lastFrameSeen_ = 0;
+    // The ads manager AfterFrame asks about the gate, kept while it lives: no look-up a frame.
+    engine::Ref<MAXAdsManager> adsManager_;
     bool coverShowing_ = false;  // the start-up cover, as of the last frame
     bool coverUp_ = false;       // either cover
 

@@ -77,6 +77,10 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
         cover.AfterFrame(scene->Cover());
         report.AfterFrame(scene->Cover());
         SceneScreen screen(host, *scene, result->trace);
+        // The script's player has no turn of its own (the host plays its actions): a frame
+        // does not call it.
+        sim::SessionHost::PlayerTurn turn;
+        if (scenario.player.IsAgent()) turn = [&] { return player->Turn(screen); };
         host.Run([&scene](const sim::ScenarioAction& action) { return scene->Perform(action); },
                  [&] {
                      decisions.AfterFrame();
@@ -85,7 +89,7 @@ std::unique_ptr<SessionResult> PlaySession(engine::KeyValueStore& store, const s
                      report.AfterFrame(loading);
                      player->AfterFrame(screen);
                  },
-                 [&scene] { return scene->Covered(); }, [&] { return player->Turn(screen); });
+                 [&scene] { return scene->Covered(); }, turn);
         result->play = player->Outcome();
         const bool interstitialOnScreen = host.Mediation().IsOnScreen(sdk::FullScreenFormat::Interstitial);
         result->trace.onRecord = nullptr;
