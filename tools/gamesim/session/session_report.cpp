@@ -315,9 +315,8 @@ void SessionReport::OnRequest(const sim::TraceRecord& record) {
 
 void SessionReport::Request(const std::string& format, const std::string& placement, const std::string& event,
                             const std::string& reason) {
-    nlohmann::ordered_json fields = {{"format", format}, {"placement", placement}, {"event", event}};
-    if (!reason.empty()) fields["reason"] = reason;
-    trace_.Add("request", std::move(fields));
+    if (reason.empty()) return trace_.Add("request", {{"format", format}, {"placement", placement}, {"event", event}});
+    trace_.Add("request", {{"format", format}, {"placement", placement}, {"event", event}, {"reason", reason}});
 }
 
 void SessionReport::Attach() {
