@@ -63,6 +63,13 @@ public:
     void Player(const std::string& action, const std::string& target);
 
     std::vector<TraceRecord> Records() const;
+    // Reads every record in order, under the trace's lock and without a copy of the list:
+    // `read` must not add to this trace.
+    template <class Read>
+    void ForEachRecord(Read&& read) const {
+        std::lock_guard lock(mutex_);
+        for (const TraceRecord& record : records_) read(record);
+    }
     size_t Size() const;
     // The real time of the last record (0 without any).
     double LastRealTime() const;
