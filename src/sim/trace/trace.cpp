@@ -10,9 +10,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A session makes a few hundred records; the list starts with room for them.
-constexpr size_t kRecordsReserved = 512;
-
 constexpr auto kReplaceBadBytes = Json::error_handler_t::replace;
 
 // A stored record or a cached value may hold bytes that are not UTF-8: they are written as
@@ -43,8 +40,6 @@ Json TraceRecord::ToJson() const {
     for (const auto& [key, value] : fields.items()) json[key] = value;
     return json;
 }
-
-Trace::Trace() { records_.reserve(kRecordsReserved); }
 
 void Trace::Add(std::string kind, Json fields) {
     TraceRecord record;

@@ -44,7 +44,7 @@ nlohmann::ordered_json TraceFields(std::initializer_list<TraceField> fields);
 class Trace {
 public:
     // Made on the main thread: notices from any other thread are marked as the SDK's.
-    Trace();
+    Trace() = default;
 
     // Stamps the record with the running engine's clock (zeros without one).
     void Add(std::string kind, nlohmann::ordered_json fields);
