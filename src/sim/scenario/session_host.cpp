@@ -96,8 +96,7 @@ SessionHost::SessionHost(engine::KeyValueStore& store, const Scenario& scenario,
     mediationPolicy.seed = seed;
     mediation_.SetPolicy(mediationPolicy);
     mediation_.onRecord = [this](const MediationRecord& record) {
-        auto args = nlohmann::ordered_json::array();
-        for (const auto& a : record.args) args.push_back(a);
+        nlohmann::ordered_json args(nlohmann::ordered_json::array_t(record.args.begin(), record.args.end()));
         switch (record.kind) {
             case MediationRecord::Kind::Call: trace_.Sdk("mediation", record.name, std::move(args)); break;
             case MediationRecord::Kind::Notice:

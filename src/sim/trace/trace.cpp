@@ -6,8 +6,33 @@
 
 namespace sim {
 
-nlohmann::ordered_json TraceRecord::ToJson() const {
-    nlohmann::ordered_json json;
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr auto kReplaceBadBytes = Json::error_handler_t::replace;
+
+// A stored record or a cached value may hold bytes that are not UTF-8: they are written as
+// U+FFFD rather than stopping the trace.
+std::string JsonText(const Json& value) { return value.dump(-1, ' ', false, kReplaceBadBytes); }
+
+Json Object(size_t members) {
+    Json object(Json::value_t::object);
+    object.get_ref<Json::object_t&>().reserve(members);
+    return object;
+}
+
+}  // namespace
+
+Json TraceFields(std::initializer_list<TraceField> fields) {
+    Json object = Object(fields.size());
+    auto& members = object.get_ref<Json::object_t&>();
+    for (const TraceField& field : fields) members.emplace(field.key, std::move(field.value));
+    return object;
+}
+
+Json TraceRecord::ToJson() const {
+    Json json;
     json["frame"] = frame;
     json["t"] = t;
     json["rt"] = rt;
@@ -16,7 +41,7 @@ nlohmann::ordered_json TraceRecord::ToJson() const {
     return json;
 }
 
-void Trace::Add(std::string kind, nlohmann::ordered_json fields) {
+void Trace::Add(std::string kind, Json fields) {
     TraceRecord record;
     if (engine::Engine::HasCurrent()) {
         const auto& clock = engine::Engine::Current().GetClock();
@@ -28,12 +53,7 @@ void Trace::Add(std::string kind, nlohmann::ordered_json fields) {
     record.fields = std::move(fields);
     // The observer sees the record first, then it moves into the list: one copy fewer.
     // (The observer never adds to this trace, so the order of records stays the same.)
-    std::function<void(const TraceRecord&)> observer;
-    {
-        std::lock_guard lock(mutex_);
-        observer = onRecord;
-    }
-    if (observer) observer(record);
+    if (onRecord) onRecord(record);
     std::lock_guard lock(mutex_);
     records_.push_back(std::move(record));
 }
@@ -42,20 +62,17 @@ void Trace::Log(const std::string& level, const std::string& text) {
     Add("log", {{"level", level}, {"text", text}});
 }
 
-void Trace::Sdk(const std::string& sdk, const std::string& call, nlohmann::ordered_json args) {
+void Trace::Sdk(const std::string& sdk, const std::string& call, Json args) {
     Add("sdk", {{"sdk", sdk}, {"call", call}, {"args", std::move(args)}});
 }
 
-void Trace::SdkNotice(const std::string& sdk, const std::string& call, nlohmann::ordered_json args,
-                      const std::string& fault) {
-    nlohmann::ordered_json fields{{"sdk", sdk}, {"call", call}, {"args", std::move(args)}};
-    fields["thread"] = std::this_thread::get_id() == mainThread_ ? "main" : "sdk";
-    if (!fault.empty()) fields["fault"] = fault;
-    Add("sdk", std::move(fields));
+void Trace::SdkNotice(const std::string& sdk, const std::string& call, Json args, const std::string& fault) {
+    const char* thread = std::this_thread::get_id() == mainThread_ ? "main" : "sdk";
+    if (fault.empty()) return Add("sdk", {{"sdk", sdk}, {"call", call}, {"args", std::move(args)}, {"thread", thread}});
+    Add("sdk", {{"sdk", sdk}, {"call", call}, {"args", std::move(args)}, {"thread", thread}, {"fault", fault}});
 }
 
-void Trace::Fault(const std::string& sdk, const std::string& fault, const std::string& notice,
-                  nlohmann::ordered_json args) {
+void Trace::Fault(const std::string& sdk, const std::string& fault, const std::string& notice, Json args) {
     Add("fault", {{"sdk", sdk}, {"fault", fault}, {"notice", notice}, {"args", std::move(args)}});
 }
 
@@ -82,10 +99,33 @@ size_t Trace::Size() const {
 
 void Trace::WriteJsonLines(std::ostream& out) const {
     std::lock_guard lock(mutex_);
-    // A stored record or a cached value may hold bytes that are not UTF-8: they are written
-    // as U+FFFD rather than stopping the trace.
+    std::string line;
     for (const auto& record : records_) {
-        out << record.ToJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+        const bool plainFields = record.fields.is_object() && !record.fields.contains("frame") &&
+                                 !record.fields.contains("t") && !record.fields.contains("rt") &&
+                                 !record.fields.contains("kind");
+        if (!plainFields) {
+            out << JsonText(record.ToJson()) << '\n';
+            continue;
+        }
+        // {"frame":..,"t":..,"rt":..,"kind":.., then the fields' own members: the line
+        // ToJson() would give, without copying the fields into a second object.
+        line = "{\"frame\":";
+        line += std::to_string(record.frame);
+        line += ",\"t\":";
+        line += JsonText(record.t);
+        line += ",\"rt\":";
+        line += JsonText(record.rt);
+        line += ",\"kind\":";
+        line += JsonText(record.kind);
+        if (record.fields.empty()) {
+            line += '}';
+        } else {
+            const std::string members = JsonText(record.fields);
+            line += ',';
+            line.append(members, 1);
+        }
+        out << line << '\n';
     }
 }
 

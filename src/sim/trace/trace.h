@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -29,6 +30,17 @@ struct TraceRecord {
     nlohmann::ordered_json ToJson() const;
 };
 
+// One member of a record's fields as a call site writes it: {"level", level}. Its value is
+// moved into the record; an initializer list holds its elements as const, hence `mutable`.
+struct TraceField {
+    const char* key;
+    mutable nlohmann::ordered_json value;
+};
+
+// The fields of a record, made in one go: written as a JSON initializer list, each member
+// would first be built as a two-element array and then copied into the object.
+nlohmann::ordered_json TraceFields(std::initializer_list<TraceField> fields);
+
 class Trace {
 public:
     // Made on the main thread: notices from any other thread are marked as the SDK's.
@@ -36,6 +48,7 @@ public:
 
     // Stamps the record with the running engine's clock (zeros without one).
     void Add(std::string kind, nlohmann::ordered_json fields);
+    void Add(std::string kind, std::initializer_list<TraceField> fields) { Add(std::move(kind), TraceFields(fields)); }
 
     void Log(const std::string& level, const std::string& text);
     void Sdk(const std::string& sdk, const std::string& call, nlohmann::ordered_json args = nlohmann::ordered_json::array());
@@ -50,12 +63,20 @@ public:
     void Player(const std::string& action, const std::string& target);
 
     std::vector<TraceRecord> Records() const;
+    // Reads every record in order, under the trace's lock and without a copy of the list:
+    // `read` must not add to this trace.
+    template <class Read>
+    void ForEachRecord(Read&& read) const {
+        std::lock_guard lock(mutex_);
+        for (const TraceRecord& record : records_) read(record);
+    }
     size_t Size() const;
     // The real time of the last record (0 without any).
     double LastRealTime() const;
     void WriteJsonLines(std::ostream& out) const;
 
-    // Called for every record as it is added, on the thread that added it.
+    // Called for every record as it is added, on the thread that added it. Set it before the
+    // session's SDKs run and clear it after they stop: it is read without a lock.
     std::function<void(const TraceRecord&)> onRecord;
 
 private:

@@ -32,17 +32,26 @@ const char* ReasonName(sdk::FetchFailureReason reason) {
 }  // namespace
 
 nlohmann::ordered_json TraceParameters(const std::vector<sdk::Parameter>& parameters) {
-    auto list = nlohmann::ordered_json::array();
+    using Json = nlohmann::ordered_json;
+    // Each parameter is [key, type, value], made straight into the list.
+    Json::array_t list;
+    list.reserve(parameters.size());
     for (const auto& p : parameters) {
+        Json::array_t& triple = list.emplace_back(Json::value_t::array).get_ref<Json::array_t&>();
+        triple.reserve(3);
+        triple.emplace_back(p.key);
         if (const auto* s = std::get_if<std::string>(&p.value)) {
-            list.push_back({p.key, "string", *s});
+            triple.emplace_back("string");
+            triple.emplace_back(*s);
         } else if (const auto* i = std::get_if<int64_t>(&p.value)) {
-            list.push_back({p.key, "int", *i});
+            triple.emplace_back("int");
+            triple.emplace_back(*i);
         } else {
-            list.push_back({p.key, "double", std::get<double>(p.value)});
+            triple.emplace_back("double");
+            triple.emplace_back(std::get<double>(p.value));
         }
     }
-    return list;
+    return Json(std::move(list));
 }
 
 void TracingAnalyticsSdk::CheckAndFixDependencies(std::function<void(sdk::DependencyStatus)> onResult) {

@@ -49,6 +49,25 @@ TEST_F(TraceTest, EveryKindOfRecordIsWrittenWithItsFrameTimesKindAndFieldsInOrde
               R"({"frame":2,"t":0.25,"rt":0.5,"kind":"player","action":"tap","target":"mainmenu_play"})" "\n");
 }
 
+// The line is written straight from the record; fields with no members, or none at all, or a
+// member that names one of the line's own (a record read back from an edited file) read as
+// the record's JSON form does, and bytes that are not UTF-8 come out as U+FFFD.
+TEST_F(TraceTest, ALineIsTheRecordsJsonWhateverItsFields) {
+    const nlohmann::ordered_json cases[] = {
+        nlohmann::ordered_json::object(),
+        nlohmann::ordered_json(),
+        {{"kind", "edited"}, {"text", "after"}},
+        {{"text", "bad \xff byte \"quoted\"\n"}, {"value", 1e-7}},
+    };
+    for (const auto& fields : cases) {
+        sim::Trace trace;
+        trace.Add("log", fields);
+        const sim::TraceRecord record = trace.Records().front();
+        EXPECT_EQ(JsonLines(trace), record.ToJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n")
+            << fields.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    }
+}
+
 // Under ThreadSanitizer this also shows that appends from several threads never race.
 TEST(TraceThreads, AppendsFromSeveralThreadsAreAllKeptInEachThreadsOrder) {
     constexpr int kThreads = 4;

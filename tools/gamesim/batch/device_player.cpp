@@ -28,14 +28,14 @@ double SecondsBetween(engine::UtcTime from, engine::UtcTime to) { return std::ch
 // the answer Success, a successful one).
 std::optional<double> LastCompletedFetch(const sim::Trace& trace) {
     std::optional<double> at;
-    for (const auto& record : trace.Records()) {
+    trace.ForEachRecord([&at](const sim::TraceRecord& record) {
         if (record.kind != "sdk" || record.fields.value("sdk", "") != "remote_config" ||
             record.fields.value("call", "") != "OnFetchDone") {
-            continue;
+            return;
         }
         const auto& args = record.fields["args"];
         if (args.is_array() && !args.empty() && args[0] == "completed") at = record.rt;
-    }
+    });
     return at;
 }
 

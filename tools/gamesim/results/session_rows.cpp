@@ -123,7 +123,7 @@ void AddSessionRows(const SessionResult& result, const std::string& variant, int
         }
     }
     // Rewards granted and banner impressions are read off the trace.
-    for (const auto& record : result.trace.Records()) {
+    result.trace.ForEachRecord([&row](const sim::TraceRecord& record) {
         if (record.kind == "sdk") {
             if (record.fields.value("sdk", "") == "mediation" && record.fields.value("call", "") == "OnAdReceivedReward" &&
                 !record.fields.contains("fault")) {
@@ -134,7 +134,7 @@ void AddSessionRows(const SessionResult& result, const std::string& variant, int
                 if (p.is_array() && p.size() == 3 && p[0] == "ad_format" && p[2] == "banner") ++row.bannerImpressions;
             }
         }
-    }
+    });
     row.coverSeconds = report.CoverClosedAtReal().value_or(result.realSeconds);
     // A session cut short by its drawn length leaves the scenario's later actions unplayed by
     // design; every other check counts.

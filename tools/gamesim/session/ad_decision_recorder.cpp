@@ -64,9 +64,9 @@ AdDecisionRecorder::AdDecisionRecorder(sim::Trace& trace) : trace_(trace) {
         Ad("rewarded", "reward", {{"placement", placement}});
     }));
     connections_.push_back(Listen(notices.appOpenAnswered, this, [this](const std::string& placement, AppOpenAnswer answer, bool onResume) {
-        nlohmann::ordered_json fields = {{"from", onResume ? "resume" : "request"},
-                                         {"placement", placement},
-                                         {"result", answer == AppOpenAnswer::Shown ? "shown" : "refused"}};
+        nlohmann::ordered_json fields = sim::TraceFields({{"from", onResume ? "resume" : "request"},
+                                                          {"placement", placement},
+                                                          {"result", answer == AppOpenAnswer::Shown ? "shown" : "refused"}});
         if (answer != AppOpenAnswer::Shown) fields["reason"] = std::string(AppOpenAnswerName(answer));
         Ad("app_open", "attempt", std::move(fields));
     }));
@@ -82,9 +82,14 @@ void AdDecisionRecorder::Hub(const std::string& event, nlohmann::ordered_json ar
     trace_.Add("hub", {{"event", event}, {"args", std::move(args)}});
 }
 
+void AdDecisionRecorder::Ad(const std::string& format, const std::string& event, std::initializer_list<sim::TraceField> fields) {
+    Ad(format, event, sim::TraceFields(fields));
+}
+
 void AdDecisionRecorder::Ad(const std::string& format, const std::string& event, nlohmann::ordered_json fields) {
-    nlohmann::ordered_json record{{"format", format}, {"event", event}};
-    for (const auto& [key, value] : fields.items()) record[key] = value;
+    nlohmann::ordered_json record = sim::TraceFields({{"format", format}, {"event", event}});
+    record.get_ref<nlohmann::ordered_json::object_t&>().reserve(2 + fields.size());
+    for (auto& [key, value] : fields.items()) record[key] = std::move(value);
     trace_.Add("ad", std::move(record));
 }
 

@@ -28,7 +28,8 @@ public:
 
 private:
     void Hub(const std::string& event, nlohmann::ordered_json args = nlohmann::ordered_json::array());
-    void Ad(const std::string& format, const std::string& event, nlohmann::ordered_json fields = {});
+    void Ad(const std::string& format, const std::string& event, std::initializer_list<sim::TraceField> fields);
+    void Ad(const std::string& format, const std::string& event, nlohmann::ordered_json fields);
     void AnswerRewarded(const std::string& outcome);
 
     sim::Trace& trace_;

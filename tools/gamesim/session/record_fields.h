@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include <nlohmann/json.hpp>
@@ -16,7 +17,7 @@ namespace gamesim {
 inline const nlohmann::ordered_json& FieldOf(const nlohmann::ordered_json& fields, const char* key) {
     static const nlohmann::ordered_json kNone;
     if (!fields.is_object()) return kNone;
-    const auto it = fields.find(key);
+    const auto it = fields.find(std::string_view(key));  // compared in place, no key made
     return it == fields.end() ? kNone : *it;
 }
 
@@ -47,6 +48,13 @@ T FieldOr(const nlohmann::ordered_json& fields, const char* key, T otherwise) {
 inline std::string FieldOr(const nlohmann::ordered_json& fields, const char* key, const char* otherwise) {
     return FieldOr<std::string>(fields, key, otherwise);
 }
+
+// A text as it stands, to compare without a copy (it lives as long as the value); anything else
+// is empty.
+inline std::string_view TextOf(const nlohmann::ordered_json& value) {
+    return value.is_string() ? std::string_view(value.get_ref<const std::string&>()) : std::string_view();
+}
+inline std::string_view FieldText(const nlohmann::ordered_json& fields, const char* key) { return TextOf(FieldOf(fields, key)); }
 
 // A value as JSON text; bytes in it that are not UTF-8 (a stored record, a cached value the
 // game passed on) are written as the replacement character.

@@ -7,21 +7,21 @@ namespace gamesim {
 
 namespace {
 
-std::string Arg(const nlohmann::ordered_json& fields, size_t i) {
-    const auto it = fields.find("args");
-    if (it == fields.end() || !it->is_array() || i >= it->size() || !(*it)[i].is_string()) return "";
-    return (*it)[i].get<std::string>();
+std::string_view Arg(const nlohmann::ordered_json& fields, size_t i) {
+    const auto& args = FieldOf(fields, "args");
+    return args.is_array() && i < args.size() ? TextOf(args[i]) : std::string_view();
 }
 
 }  // namespace
 
 void SessionChecks::OnTraceRecord(const sim::TraceRecord& record) {
     std::lock_guard lock(mutex_);
-    if (record.kind == "ad") {
+    const std::string_view kind = record.kind;
+    if (kind == "ad") {
         OnAd(record.fields);
-    } else if (record.kind == "sdk") {
+    } else if (kind == "sdk") {
         OnSdk(record.fields);
-    } else if (record.kind == "fault") {
+    } else if (kind == "fault") {
         const std::string sdk = FieldOr(record.fields, "sdk", ""), fault = FieldOr(record.fields, "fault", "");
         ++faults_[sdk + " " + fault];
         if (sdk == "mediation" && fault == "missing_hidden" && Arg(record.fields, 0) == "interstitial") {
@@ -31,12 +31,12 @@ void SessionChecks::OnTraceRecord(const sim::TraceRecord& record) {
 }
 
 void SessionChecks::OnAd(const nlohmann::ordered_json& fields) {
-    const std::string format = FieldOr(fields, "format", "");
-    const std::string event = FieldOr(fields, "event", "");
+    const std::string_view format = FieldText(fields, "format");
+    const std::string_view event = FieldText(fields, "event");
     if (format == "interstitial" && event == "requested") ++interstitialRequests_;
     if (format == "interstitial" && event == "closed") {
         ++interstitialClosures_;
-        const std::string reason = FieldOr(fields, "reason", "");
+        const std::string_view reason = FieldText(fields, "reason");
         if (reason == "ShowSucceeded" || reason == "ShowFailed") interstitialUnnoticedAt_.reset();
     }
     if (format == "app_open" && event == "lock" && FieldOr(fields, "count", 0) < 0 && !lockWentNegative_) {
@@ -50,14 +50,14 @@ void SessionChecks::OnAd(const nlohmann::ordered_json& fields) {
 }
 
 void SessionChecks::OnSdk(const nlohmann::ordered_json& fields) {
-    if (FieldOr(fields, "sdk", "") != "mediation") return;
-    const std::string call = FieldOr(fields, "call", "");
+    if (FieldText(fields, "sdk") != "mediation") return;
+    const std::string_view call = FieldText(fields, "call");
     const bool genuine = !fields.contains("fault");
     if (call == "SetSdkKey") keySet_ = true;
     if (call == "InitializeSdk" && !keySet_) Breach("the mediation SDK was started before it was given a key");
     // The simulated SDK never puts two full-screen ads up: it refuses the second show.
     if (call == "OnAdDisplayFailed" && Arg(fields, 3) == "Another ad is on screen") {
-        Breach("a " + Arg(fields, 0) + " ad was asked to show over another full-screen ad");
+        Breach("a " + std::string(Arg(fields, 0)) + " ad was asked to show over another full-screen ad");
     }
     // Each show grants at most one reward: a show that granted none leaves nothing for later.
     if (call == "OnAdDisplayed" && genuine && Arg(fields, 0) == "rewarded") rewardDue_ = true;

@@ -17,7 +17,7 @@ namespace gamesim {
 namespace {
 
 // Calls that only ask or wire things up; they stay in the trace, not in the timeline.
-const std::set<std::string> kQuietMediation = {
+const std::set<std::string, std::less<>> kQuietMediation = {
     "IsAdReady", "IsInitialized", "Configuration", "AddListener", "RemoveListener", "AddAdListener",
     "RemoveAdListener", "AddBannerListener", "RemoveBannerListener", "GetAdaptiveBannerHeight",
     "GetScreenDensity", "SetBannerExtraParameter", "SetBannerBackgroundColor", "UpdateBannerPosition", "SetSdkKey"};
@@ -35,10 +35,14 @@ std::string ParamText(const nlohmann::ordered_json& params) {
     for (const auto& p : params) {
         if (!p.is_array() || p.size() != 3) continue;
         const auto& value = p[2];
-        std::string shown = value.is_string() ? value.get<std::string>()
-                            : value.is_number_float() ? engine::TextForm::Number(value.get<double>())
-                                                      : JsonText(value);
-        text += " " + ValueOr<std::string>(p[0], "") + "=" + shown;
+        text += ' ';
+        text += TextOf(p[0]);
+        text += '=';
+        if (value.is_string()) {
+            text += TextOf(value);
+        } else {
+            text += value.is_number_float() ? engine::TextForm::Number(value.get<double>()) : JsonText(value);
+        }
     }
     return text;
 }
@@ -91,23 +95,24 @@ void SessionReport::OnTraceRecord(const sim::TraceRecord& record) {
     checks_.OnTraceRecord(record);
     std::lock_guard lock(mutex_);
     const auto& f = record.fields;
-    if (record.kind == "log") {
+    const std::string_view kind = record.kind;
+    if (kind == "log") {
         const std::string level = FieldOr(f, "level", "");
         const bool loud = level != "info";
         if (level == "error" && !scenario_.expectErrors) Breach(kNoErrors, "error logged: " + FieldOr(f, "text", ""));
         Add(record.t, record.rt, "log", (loud ? level + ": " : "") + FieldOr(f, "text", ""), loud);
-    } else if (record.kind == "analytics") {
+    } else if (kind == "analytics") {
         OnAnalytics(record);
-    } else if (record.kind == "sdk") {
+    } else if (kind == "sdk") {
         OnSdk(record);
-    } else if (record.kind == "request") {
+    } else if (kind == "request") {
         OnRequest(record);
-    } else if (record.kind == "store") {
-        Add(record.t, record.rt, "store", FieldOr(f, "op", "") == "save" ? "store saved" : "store save FAILED",
-            FieldOr(f, "op", "") != "save");
-    } else if (record.kind == "player") {
+    } else if (kind == "store") {
+        const bool saved = FieldText(f, "op") == "save";
+        Add(record.t, record.rt, "store", saved ? "store saved" : "store save FAILED", !saved);
+    } else if (kind == "player") {
         Add(record.t, record.rt, "player", FieldOr(f, "action", "") + " " + FieldOr(f, "target", ""));
-    } else if (record.kind == "fault" && FieldOr(f, "fault", "") == "missing_hidden") {
+    } else if (kind == "fault" && FieldText(f, "fault") == "missing_hidden") {
         onScreen_[ArgOf(FieldOf(f, "args"), 0)] = false;  // gone from the screen, without a word
     }
 }
@@ -138,15 +143,15 @@ void SessionReport::OnAnalytics(const sim::TraceRecord& record) {
 }
 
 void SessionReport::OnSdk(const sim::TraceRecord& record) {
-    const std::string sdk = FieldOr(record.fields, "sdk", "");
-    const std::string call = FieldOr(record.fields, "call", "");
+    const std::string_view sdk = FieldText(record.fields, "sdk");
+    const std::string_view call = FieldText(record.fields, "call");
     const auto& args = FieldOf(record.fields, "args");
     auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "sdk", std::move(text), notable); };
     // A notice a fault made is shown as such and counted nowhere; but a full-screen ad that
     // such a notice ends is off the screen all the same (a display failure after the show).
     if (record.fields.contains("fault")) {
         if (sdk == "mediation" && (call == "OnAdHidden" || call == "OnAdDisplayFailed")) onScreen_[ArgOf(args, 0)] = false;
-        return add(sdk + ": " + call + " (" + FieldOr(record.fields, "fault", "") + ")", true);
+        return add(fmt::format("{}: {} ({})", sdk, call, FieldText(record.fields, "fault")), true);
     }
 
     if (sdk == "mediation") return OnMediation(record);
@@ -168,7 +173,7 @@ void SessionReport::OnSdk(const sim::TraceRecord& record) {
 }
 
 void SessionReport::OnMediation(const sim::TraceRecord& record) {
-    const std::string call = FieldOr(record.fields, "call", "");
+    const std::string_view call = FieldText(record.fields, "call");
     const auto& args = FieldOf(record.fields, "args");
     auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "sdk", std::move(text), notable); };
     if (kQuietMediation.count(call)) return;
@@ -216,13 +221,13 @@ void SessionReport::OnMediation(const sim::TraceRecord& record) {
     }
     if (call == "OnAdReceivedReward") return add("mediation: reward granted");
     if (call == "OnAdRevenuePaid") return add("mediation: " + format + " paid " + ArgOf(args, 3));
-    std::string text = "mediation: " + call;
+    std::string text = "mediation: " + std::string(call);
     for (size_t i = 0; args.is_array() && i < args.size(); ++i) text += " " + ArgOf(args, i);
     add(text);
 }
 
 void SessionReport::OnBanner(const sim::TraceRecord& record) {
-    const std::string verb = FieldOr(record.fields, "call", "");
+    const std::string_view verb = FieldText(record.fields, "call");
     const auto& args = FieldOf(record.fields, "args");
     auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "sdk", std::move(text), notable); };
     std::string words;  // the arguments, as the network wrote them
@@ -254,14 +259,14 @@ void SessionReport::OnBanner(const sim::TraceRecord& record) {
         ++Stats("banner", kind).shows;
         return add("banner: " + kind + " impression paid " + ArgOf(args, 1) + " " + ArgOf(args, 2) + " micros");
     }
-    add("banner: " + verb + (words.empty() ? "" : " " + words));
+    add("banner: " + std::string(verb) + (words.empty() ? "" : " " + words));
 }
 
 void SessionReport::OnRequest(const sim::TraceRecord& record) {
     const auto& f = record.fields;
     const std::string format = FieldOr(f, "format", "");
     const std::string placement = FieldOr(f, "placement", "");
-    const std::string event = FieldOr(f, "event", "");
+    const std::string_view event = FieldText(f, "event");
     const std::string reason = FieldOr(f, "reason", "");
     auto add = [&](std::string text, bool notable = false) { Add(record.t, record.rt, "ad", std::move(text), notable); };
     PlacementSummary& stats = Stats(format, placement);
@@ -315,9 +320,8 @@ void SessionReport::OnRequest(const sim::TraceRecord& record) {
 
 void SessionReport::Request(const std::string& format, const std::string& placement, const std::string& event,
                             const std::string& reason) {
-    nlohmann::ordered_json fields = {{"format", format}, {"placement", placement}, {"event", event}};
-    if (!reason.empty()) fields["reason"] = reason;
-    trace_.Add("request", std::move(fields));
+    if (reason.empty()) return trace_.Add("request", {{"format", format}, {"placement", placement}, {"event", event}});
+    trace_.Add("request", {{"format", format}, {"placement", placement}, {"event", event}, {"reason", reason}});
 }
 
 void SessionReport::Attach() {
