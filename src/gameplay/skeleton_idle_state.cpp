@@ -17,5 +17,6 @@ void SkeletonIdleState::OnUpdate() {
         if (engine::Time::FrameCount() % kWalkOrderEveryFrames == 1) skeleton.WalkBackToSpawn();
         return;
     }
-    skeleton.SetRotation(engine::Slerp(skeleton.GetRotation(), home.rotation, engine::Time::DeltaTime() * TurnSpeed));
+    const Turn turn{skeleton.GetRotation(), home.rotation, engine::Time::DeltaTime() * TurnSpeed};
+    skeleton.SetRotation(turns_.Get(turn, [](const Turn& t) { return engine::Slerp(t.from, t.to, t.t); }));
 }

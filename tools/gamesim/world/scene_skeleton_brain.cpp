@@ -68,7 +68,10 @@ void SceneSkeletonBrain::Raise(EnemyAnimationEventType type) {
 }
 
 void SceneSkeletonBrain::OnUpdate() {
-    if (!skeleton || skeleton->IsDead()) return;
+    // The skeleton and the player are tested once: neither can go away during a frame
+    // (destruction waits for its end).
+    const SkeletonEnemyBehavior* body = skeleton.Get();
+    if (!body || body->IsDead()) return;
     const double now = engine::Time::GameTime();
     if (!risen) {
         if (!riseParticlePlayed) {
@@ -81,8 +84,8 @@ void SceneSkeletonBrain::OnUpdate() {
         nextBlowAt = now + kBlowSeconds;
     }
 
-    const auto& player = tmpl::PlayerBehavior::Current();
-    const float distance = player ? engine::Distance(skeleton->GetPosition(), player->GetPosition()) : 0.0f;
+    const tmpl::PlayerBehavior* player = tmpl::PlayerBehavior::Current().Get();
+    const float distance = player ? engine::Distance(body->GetPosition(), player->GetPosition()) : 0.0f;
     const State wanted = player && !player->IsDead() && distance < kChaseRadius ? State::Chasing : State::Idle;
     if (machine.CurrentKey() != wanted) machine.SetState(wanted);
     machine.Update();
