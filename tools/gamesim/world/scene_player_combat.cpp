@@ -9,6 +9,11 @@
 
 namespace gamesim {
 
+namespace {
+// Within reach, tested on the squared distance: only an enemy within it needs its distance.
+const float kReachBound = engine::SquaredDistanceBound(ScenePlayerCombat::kReach);
+}  // namespace
+
 void ScenePlayerCombat::OnCreate() {
     player = engine::Ref<tmpl::PlayerBehavior>(GetSceneObject().GetComponent<tmpl::PlayerBehavior>());
 }
@@ -27,6 +32,7 @@ void ScenePlayerCombat::OnUpdate() {
     const engine::Vector3 at = self->GetPosition();
     GetSceneObject().GetEngine().ForEachFound<tmpl::BaseEnemyBehavior>([&](tmpl::BaseEnemyBehavior& enemy) {
         if (enemy.IsDead() || enemy.IsPlayingSpawnAnimation()) return;
+        if (!engine::NearerThan(enemy.GetPosition(), at, kReachBound)) return;  // out of reach: never the nearest
         const float d = engine::Distance(enemy.GetPosition(), at);
         if (d < nearestDistance) {
             nearest = &enemy;
