@@ -3,6 +3,8 @@
 // home, turns to the spawn point's facing.
 
 #include "gameplay/skeleton_enemy_behavior.h"
+#include "platform/engine/kept_results.h"
+#include "platform/engine/math.h"
 #include "platform/template/characters/state_behavior.h"
 
 class SkeletonIdleState : public tmpl::StateBehavior<SkeletonEnemyBehavior> {
@@ -15,4 +17,13 @@ public:
     explicit SkeletonIdleState(SkeletonEnemyBehavior& skeleton);
 
     void OnUpdate() override;
+
+private:
+    struct Turn {
+        engine::Quaternion from, to;
+        float t;
+    };
+    // A skeleton at home turns to a facing that comes to rest on one value, or on two taken in
+    // turn: the last two turns' results cover both.
+    engine::KeptResults<Turn, engine::Quaternion, 2> turns_;
 };

@@ -30,6 +30,11 @@ inline Vector2 Normalized(const Vector2& v) {
 }
 
 inline float Distance(const Vector3& a, const Vector3& b) { return glm::length(a - b); }
+// The square Distance takes the root of, to the last bit.
+inline float SquaredDistance(const Vector3& a, const Vector3& b) {
+    const Vector3 d = a - b;
+    return glm::dot(d, d);
+}
 // The least squared length whose square root reaches `limit`: Distance(a, b) < limit holds
 // exactly when the squared length of a - b is below it (a float's square root is correctly
 // rounded and never falls as its argument grows), so the test needs no root each time.
@@ -44,8 +49,19 @@ inline float SquaredDistanceBound(float limit) {
 }
 // Distance(a, b) < limit, through the limit's SquaredDistanceBound: the same answer.
 inline bool NearerThan(const Vector3& a, const Vector3& b, float squaredBound) {
-    const Vector3 d = a - b;
-    return glm::dot(d, d) < squaredBound;
+    return SquaredDistance(a, b) < squaredBound;
+}
+
+// The least squared length whose square root passes `limit`: Distance(a, b) > limit holds
+// exactly when the squared length of a - b reaches it (a distance passes the limit when it
+// reaches the next float above it).
+inline float SquaredDistanceBoundAbove(float limit) {
+    return SquaredDistanceBound(std::nextafter(limit, std::numeric_limits<float>::infinity()));
+}
+// Distance(a, b) > limit, through the limit's SquaredDistanceBoundAbove: the same answer, a NaN
+// distance's included (neither holds).
+inline bool FartherThan(const Vector3& a, const Vector3& b, float squaredBoundAbove) {
+    return SquaredDistance(a, b) >= squaredBoundAbove;
 }
 
 inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }

@@ -39,8 +39,8 @@ TEST(MathTest, SlerpClampsItsFactorAndLookRotationFacesForward) {
     EXPECT_NEAR(glm::length(Slerp(a, b, 0.5f)), 1.0f, 1e-5f);
 }
 
-// The root-free distance test gives Distance(a, b) < limit's answer for every pair, those whose
-// distance rounds to the limit itself included, at limits small, plain, huge and degenerate.
+// The root-free distance tests give Distance(a, b) < limit's and Distance(a, b) > limit's answers
+// for every pair, those whose distance rounds to the limit itself included, at limits small, plain, huge and degenerate.
 TEST(MathTest, TheSquaredBoundAnswersAsTheDistanceDoes) {
     const float inf = std::numeric_limits<float>::infinity();
     const float limits[] = {6.0f, 0.1f, 1e-20f, 3.4e38f, 7.0f / 3.0f, 0.0f, -1.0f, inf, std::nanf("")};
@@ -48,6 +48,7 @@ TEST(MathTest, TheSquaredBoundAnswersAsTheDistanceDoes) {
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     for (const float limit : limits) {
         const float bound = SquaredDistanceBound(limit);
+        const float boundAbove = SquaredDistanceBoundAbove(limit);
         const float reach = std::isfinite(limit) && limit > 0.0f ? limit : 1.0f;
         for (int i = 0; i < 20000; ++i) {
             const Vector3 a(unit(random) * reach, unit(random) * reach, unit(random) * reach);
@@ -55,6 +56,7 @@ TEST(MathTest, TheSquaredBoundAnswersAsTheDistanceDoes) {
             // Every fourth pair is nudged to lie a few units in the last place around the limit.
             if (i % 4 == 0) b = a + Vector3(std::nextafter(reach, (i / 4) % 2 ? inf : 0.0f), 0.0f, 0.0f);
             ASSERT_EQ(NearerThan(a, b, bound), Distance(a, b) < limit) << "limit " << limit << " pair " << i;
+            ASSERT_EQ(FartherThan(a, b, boundAbove), Distance(a, b) > limit) << "limit " << limit << " pair " << i;
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "gamesim/world/scene_helper_work.h"
 
+#include <algorithm>
+
 #include "platform/engine/time.h"
 #include "platform/template/characters/helper_task_board.h"
 
@@ -36,7 +38,7 @@ void SceneHelperWork::OnDestroy() {
 
 void SceneHelperWork::OnUpdate() {
     const double now = engine::Time::GameTime();
-    RefillPlaces(now);
+    if (now >= nextRefillAt) RefillPlaces(now);
     working.resize(helpers.size(), 0.0f);
     for (size_t i = 0; i < helpers.size(); ++i) {
         const auto& helper = helpers[i];
@@ -78,6 +80,7 @@ void SceneHelperWork::Fish(Place& p) {
     p.task->isActive = false;
     HelperTaskBoard::Get().Withdraw(p.task);
     p.refillAt = engine::Time::GameTime() + kRefillSeconds;
+    nextRefillAt = std::min(nextRefillAt, p.refillAt);
 }
 
 void SceneHelperWork::Build(Site& s) {
@@ -90,8 +93,13 @@ void SceneHelperWork::Build(Site& s) {
 }
 
 void SceneHelperWork::RefillPlaces(double now) {
+    nextRefillAt = std::numeric_limits<double>::infinity();
     for (auto& p : places) {
-        if (p.refillAt < 0.0 || now < p.refillAt) continue;
+        if (p.refillAt < 0.0) continue;
+        if (now < p.refillAt) {
+            nextRefillAt = std::min(nextRefillAt, p.refillAt);
+            continue;
+        }
         p.refillAt = -1.0;
         if (!p.place) continue;
         p.place->health = kFishPerPlace;

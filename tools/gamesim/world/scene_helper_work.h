@@ -2,6 +2,7 @@
 // The helpers' work as the world keeps it: fishing and construction tasks on the task board,
 // and each second of a helper's working animation turned into a catch or a building step.
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,8 @@ private:
     std::vector<Place> places;
     std::vector<Site> sites;
     std::vector<float> working;  // per helper: seconds of work since its last hit
+    // The soonest refill due (game time), so that the frames before it look at no place.
+    double nextRefillAt = std::numeric_limits<double>::infinity();
     int catches = 0;
     int placesEmptied = 0;
     int sitesBuilt = 0;

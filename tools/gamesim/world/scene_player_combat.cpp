@@ -9,22 +9,31 @@
 
 namespace gamesim {
 
+namespace {
+// Within reach, tested on the squared distance: only an enemy within it needs its distance.
+const float kReachBound = engine::SquaredDistanceBound(ScenePlayerCombat::kReach);
+}  // namespace
+
 void ScenePlayerCombat::OnCreate() {
     player = engine::Ref<tmpl::PlayerBehavior>(GetSceneObject().GetComponent<tmpl::PlayerBehavior>());
 }
 
 void ScenePlayerCombat::OnUpdate() {
-    if (!player) return;
-    player->health = std::min(player->maxHealth, player->health + kHealthPerSecond * engine::Time::DeltaTime());
+    // Tested once: the player cannot go away during a frame (destruction waits for its end).
+    tmpl::PlayerBehavior* self = player.Get();
+    if (!self) return;
+    self->health = std::min(self->maxHealth, self->health + kHealthPerSecond * engine::Time::DeltaTime());
 
     const double now = engine::Time::GameTime();
     if (now + 1e-6 < nextSwingAt) return;
     tmpl::BaseEnemyBehavior* nearest = nullptr;
     float nearestDistance = kReach;
     // Rising enemies cannot be hit yet; the first found of two as near wins (scene order).
+    const engine::Vector3 at = self->GetPosition();
     GetSceneObject().GetEngine().ForEachFound<tmpl::BaseEnemyBehavior>([&](tmpl::BaseEnemyBehavior& enemy) {
         if (enemy.IsDead() || enemy.IsPlayingSpawnAnimation()) return;
-        const float d = engine::Distance(enemy.GetPosition(), player->GetPosition());
+        if (!engine::NearerThan(enemy.GetPosition(), at, kReachBound)) return;  // out of reach: never the nearest
+        const float d = engine::Distance(enemy.GetPosition(), at);
         if (d < nearestDistance) {
             nearest = &enemy;
             nearestDistance = d;

@@ -16,6 +16,10 @@ namespace {
 
 using DiedHandler = engine::Event<tmpl::BaseEnemyBehavior&>::Handler;
 
+// The two distances the brain tests the player's against, as bounds on the squared distance.
+const float kChaseBound = engine::SquaredDistanceBound(SceneSkeletonBrain::kChaseRadius);
+const float kBlowBound = engine::SquaredDistanceBound(SkeletonEnemyBehavior::HitDistance + 0.5f);
+
 // Walks up to the player; the order is given again every ten frames, as the idle state does.
 class ChaseState : public tmpl::StateBehavior<SkeletonEnemyBehavior> {
 public:
@@ -68,7 +72,10 @@ void SceneSkeletonBrain::Raise(EnemyAnimationEventType type) {
 }
 
 void SceneSkeletonBrain::OnUpdate() {
-    if (!skeleton || skeleton->IsDead()) return;
+    // The skeleton and the player are tested once: neither can go away during a frame
+    // (destruction waits for its end).
+    const SkeletonEnemyBehavior* body = skeleton.Get();
+    if (!body || body->IsDead()) return;
     const double now = engine::Time::GameTime();
     if (!risen) {
         if (!riseParticlePlayed) {
@@ -81,15 +88,15 @@ void SceneSkeletonBrain::OnUpdate() {
         nextBlowAt = now + kBlowSeconds;
     }
 
-    const auto& player = tmpl::PlayerBehavior::Current();
-    const float distance = player ? engine::Distance(skeleton->GetPosition(), player->GetPosition()) : 0.0f;
-    const State wanted = player && !player->IsDead() && distance < kChaseRadius ? State::Chasing : State::Idle;
+    const tmpl::PlayerBehavior* player = tmpl::PlayerBehavior::Current().Get();
+    const float squared = player ? engine::SquaredDistance(body->GetPosition(), player->GetPosition()) : 0.0f;
+    const State wanted = player && !player->IsDead() && squared < kChaseBound ? State::Chasing : State::Idle;
     if (machine.CurrentKey() != wanted) machine.SetState(wanted);
     machine.Update();
 
     // The attack clip plays while the player is within reach; its Hit event lands the blow
     // only if the player is still that close (the skeleton's own rule).
-    if (wanted == State::Chasing && distance < SkeletonEnemyBehavior::HitDistance + 0.5f) {
+    if (wanted == State::Chasing && squared < kBlowBound) {
         if (now + 1e-6 < nextBlowAt) return;
         nextBlowAt = now + kBlowSeconds;
         ++blows;

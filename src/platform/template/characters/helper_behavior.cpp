@@ -22,21 +22,19 @@ void HelperBehavior::UnlinkTask() {
     activeTask_.reset();
 }
 
-void HelperBehavior::SnapToHittable(const engine::Ref<HittableBehavior>& target) {
+void HelperBehavior::SnapTo(const HittableBehavior* target) {
     if (!target) return;
     ++snaps_;
-    const engine::Vector3 from = GetPosition(), to = target->GetPosition();
-    if (!lastSnap_.known || !engine::SameBits(from, lastSnap_.from) || !engine::SameBits(to, lastSnap_.to)) {
-        engine::Vector3 toTarget = to - from;
+    const Facing& facing = facings_.Get({GetPosition(), target->GetPosition()}, [](const SnapPositions& at) {
+        engine::Vector3 toTarget = at.to - at.from;
         toTarget.y = 0.0f;
         const engine::Vector3 dir = engine::Normalized(toTarget);
-        lastSnap_.turns = dir != engine::Vector3(0.0f);
-        if (lastSnap_.turns) lastSnap_.facing = engine::LookRotation(dir);
-        lastSnap_.from = from;
-        lastSnap_.to = to;
-        lastSnap_.known = true;
-    }
-    if (lastSnap_.turns) SetRotation(lastSnap_.facing);
+        Facing found;
+        found.turns = dir != engine::Vector3(0.0f);
+        if (found.turns) found.rotation = engine::LookRotation(dir);
+        return found;
+    });
+    if (facing.turns) SetRotation(facing.rotation);
 }
 
 void HelperBehavior::OnCreate() { stateMachine_.Start(); }

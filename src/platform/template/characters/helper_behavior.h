@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/engine/component.h"
+#include "platform/engine/kept_results.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
 #include "platform/template/characters/helper_state_machine.h"
@@ -42,8 +43,11 @@ public:
     HelperStateMachine& GetStateMachine() { return stateMachine_; }
 
     // Holds the helper in working position at `target`: facing it across the ground. A target
-    // that no longer exists is skipped.
-    void SnapToHittable(const engine::Ref<HittableBehavior>& target);
+    // that no longer exists is skipped. Takes the target's own reference, with no copy of it.
+    template <class T>
+    void SnapToHittable(const engine::Ref<T>& target) {
+        SnapTo(target.Get());
+    }
     int SnapCount() const { return snaps_; }
 
 protected:
@@ -51,20 +55,24 @@ protected:
     void OnUpdate() override;
 
 private:
+    void SnapTo(const HittableBehavior* target);
+
     NavigationMover navigationMover_;  // before the machine: its states take it at construction
     InteractionAnimations interactionAnimations_;
     HelperStateMachine stateMachine_;
     std::shared_ptr<HelperTask> activeTask_;
     int unlinks_ = 0;
     int snaps_ = 0;
-    // The last snap's two positions and the facing they gave: a helper at work and its target
-    // stand still, so frame after frame asks for the same facing again.
-    struct Snap {
-        engine::Vector3 from{0.0f}, to{0.0f};
-        engine::Quaternion facing{1.0f, 0.0f, 0.0f, 0.0f};
+    // The facing the last snap's two positions gave: a helper at work and its target stand
+    // still, so frame after frame asks for the same facing again.
+    struct SnapPositions {
+        engine::Vector3 from, to;
+    };
+    struct Facing {
+        engine::Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
         bool turns = false;  // false: the two stand at one place, and the helper keeps its facing
-        bool known = false;
-    } lastSnap_;
+    };
+    engine::KeptResults<SnapPositions, Facing> facings_;
 };
 
 }  // namespace tmpl

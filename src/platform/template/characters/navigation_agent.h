@@ -6,6 +6,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "platform/engine/kept_results.h"
 #include "platform/engine/math.h"
 #include "platform/engine/transform.h"
 
@@ -30,6 +31,10 @@ public:
     // Moves `body` towards the destination, stopping at the stopping distance.
     void Advance(engine::Transform& body, float deltaTime) {
         if (!hasDestination_) return;
+        // Standing within the stopping distance, as an agent that has arrived does frame after
+        // frame: told by the squared distance, without its root (the same answer to the last bit).
+        const float arrived = arrivedBound_.Get(stoppingDistance, [](float s) { return engine::SquaredDistanceBoundAbove(s); });
+        if (engine::SquaredDistance(destination_, body.position) < arrived) return;
         const engine::Vector3 toTarget = destination_ - body.position;
         const float distance = glm::length(toTarget);
         const float room = distance - stoppingDistance;
@@ -42,6 +47,8 @@ private:
     engine::Vector3 destination_{0.0f};
     bool hasDestination_ = false;
     int orders_ = 0;
+    // The least squared distance past the stopping distance, worked out again when it changes.
+    engine::KeptResults<float, float> arrivedBound_;
 };
 
 }  // namespace tmpl

@@ -24,25 +24,28 @@ public:
     // Leaves the current state and enters `key`; a key with no state leaves none current.
     void SetState(Key key) {
         if (current_) {
-            IStateBehavior* leaving = GetState(*current_);
+            IStateBehavior* leaving = currentState_;
             current_.reset();
+            currentState_ = nullptr;
             if (leaving) leaving->OnEnd();
         }
         if (IStateBehavior* entering = GetState(key)) {
             current_ = key;
+            currentState_ = entering;
             entering->OnStart();
         }
     }
     void Update() {
-        if (current_) {
-            if (IStateBehavior* state = GetState(*current_)) state->OnUpdate();
-        }
+        if (currentState_) currentState_->OnUpdate();
     }
     std::optional<Key> CurrentKey() const { return current_; }
 
 private:
     std::map<Key, std::unique_ptr<IStateBehavior>> states_;
     std::optional<Key> current_;
+    // The current key's state, so that the update each frame needs no search; the current
+    // state is never replaced (AddState refuses its key).
+    IStateBehavior* currentState_ = nullptr;
 };
 
 }  // namespace tmpl

@@ -17,14 +17,13 @@ void WorldSpaceCanvas::OnCreate() {
 void WorldSpaceCanvas::OnUpdate() { ApplyDistanceRule(); }
 
 void WorldSpaceCanvas::ApplyDistanceRule() {
-    const auto& player = PlayerBehavior::Current();
-    if (!player || !canvas) return;
-    if (!engine::SameBits(hideDistance, boundFor_)) {
-        boundFor_ = hideDistance;
-        squaredBound_ = engine::SquaredDistanceBound(hideDistance);
-    }
-    const bool show = engine::NearerThan(GetTransform().position, player->GetPosition(), squaredBound_);
-    if (canvas->IsEnabled() != show) canvas->SetEnabled(show);
+    // Neither can go away during a frame (destruction waits for its end): tested once each.
+    const PlayerBehavior* player = PlayerBehavior::Current().Get();
+    engine::Canvas* drawn = canvas.Get();
+    if (!player || !drawn) return;
+    const float bound = squaredBound_.Get(hideDistance, [](float distance) { return engine::SquaredDistanceBound(distance); });
+    const bool show = engine::NearerThan(GetTransform().position, player->GetPosition(), bound);
+    if (drawn->IsEnabled() != show) drawn->SetEnabled(show);
 }
 
 }  // namespace tmpl

@@ -3,6 +3,7 @@
 // drawn only while the player is nearer than the hide distance, checked every frame.
 
 #include "platform/engine/component.h"
+#include "platform/engine/kept_results.h"
 #include "platform/engine/object.h"
 #include "platform/engine/ui/canvas.h"
 #include "platform/engine/ui/image.h"
@@ -27,8 +28,8 @@ protected:
 private:
     void ApplyDistanceRule();
 
-    // The hide distance the bound was worked out for, and its SquaredDistanceBound.
-    float boundFor_ = 0.0f, squaredBound_ = 0.0f;
+    // The hide distance's SquaredDistanceBound, worked out again only when the distance changes.
+    engine::KeptResults<float, float> squaredBound_;
 };
 
 }  // namespace tmpl
