@@ -10,12 +10,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr auto kReplaceBadBytes = Json::error_handler_t::replace;
-
-// A stored record or a cached value may hold bytes that are not UTF-8: they are written as
-// U+FFFD rather than stopping the trace.
-std::string JsonText(const Json& value) { return value.dump(-1, ' ', false, kReplaceBadBytes); }
-
 Json Object(size_t members) {
     Json object(Json::value_t::object);
     object.get_ref<Json::object_t&>().reserve(members);
@@ -23,6 +17,8 @@ Json Object(size_t members) {
 }
 
 }  // namespace
+
+std::string JsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 Json TraceFields(std::initializer_list<TraceField> fields) {
     Json object = Object(fields.size());

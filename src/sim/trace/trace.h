@@ -30,6 +30,10 @@ struct TraceRecord {
     nlohmann::ordered_json ToJson() const;
 };
 
+// A value as JSON text. A stored record or a cached value the game passed on may hold bytes
+// that are not UTF-8: they are written as U+FFFD rather than stopping the trace.
+std::string JsonText(const nlohmann::ordered_json& value);
+
 // One member of a record's fields as a call site writes it: {"level", level}. Its value is
 // moved into the record; an initializer list holds its elements as const, hence `mutable`.
 struct TraceField {

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/trace/trace.h"
+
 namespace gamesim {
 
 // The field, or null when it is missing or `fields` is no object.
@@ -56,11 +58,8 @@ inline std::string_view TextOf(const nlohmann::ordered_json& value) {
 }
 inline std::string_view FieldText(const nlohmann::ordered_json& fields, const char* key) { return TextOf(FieldOf(fields, key)); }
 
-// A value as JSON text; bytes in it that are not UTF-8 (a stored record, a cached value the
-// game passed on) are written as the replacement character.
-inline std::string JsonText(const nlohmann::ordered_json& value) {
-    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+// A value as JSON text, bytes that are not UTF-8 written as the replacement character.
+using sim::JsonText;
 
 // The i-th of a notice's or call's arguments as text: a text as it is, anything else as JSON;
 // empty when there is no such argument.
