@@ -7,14 +7,6 @@
 
 namespace tmpl {
 
-namespace {
-struct CurrentPlayer {
-    engine::Ref<PlayerBehavior> player;
-};
-}  // namespace
-
-const engine::Ref<PlayerBehavior>& PlayerBehavior::Current() { return engine::ClassState<CurrentPlayer>::Get().player; }
-
 void PlayerBehavior::OnCreate() { engine::ClassState<CurrentPlayer>::Get().player = engine::Ref<PlayerBehavior>(this); }
 
 void PlayerBehavior::TakeDamage(const DamageSource& source, engine::Vector3 hitPosition, bool flash) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/engine/class_state.h"
 #include "platform/engine/connection.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
@@ -27,7 +28,7 @@ public:
     // The current player, or none. Read every frame by the canvases and enemies, so it is
     // handed out by reference (no reference count); it lives as long as the run and names
     // whichever player is current when it is read.
-    static const engine::Ref<PlayerBehavior>& Current();
+    static const engine::Ref<PlayerBehavior>& Current() { return engine::ClassState<CurrentPlayer>::Get().player; }
 
     engine::Vector3 GetPosition() const { return GetTransform().position; }
     void SetPosition(engine::Vector3 position) { GetTransform().position = position; }
@@ -49,6 +50,10 @@ protected:
     void OnDestroy() override;
 
 private:
+    struct CurrentPlayer {
+        engine::Ref<PlayerBehavior> player;
+    };
+
     void OnSkinSelected(const engine::Prefab& model) { SetCharacterGraphics(model); }
 
     std::vector<Hit> hits_;
