@@ -24,7 +24,14 @@ void EnemySpawnPoint::OnCreate() {
     spawnCounter = 0;
 }
 
-void EnemySpawnPoint::OnUpdate() { SpawnCheck(); }
+// The frame's gates, cheap and inline: a point whose enemy lives waits with a spawn time that
+// never comes, and the rest look only every tenth frame.
+void EnemySpawnPoint::OnUpdate() {
+    if (!shouldRespawnAfterDeath && spawnCounter > 0) return;
+    if (static_cast<float>(engine::Time::GameTime()) < spawnAllowedTime) return;
+    if (engine::Time::FrameCount() % kCheckEveryFrames != 0) return;
+    SpawnCheck();
+}
 
 bool EnemySpawnPoint::HasLiveEnemy() const {
     // An unloaded enemy is back in the catalogue's pool; it is no longer this point's to watch,
@@ -33,9 +40,6 @@ bool EnemySpawnPoint::HasLiveEnemy() const {
 }
 
 void EnemySpawnPoint::SpawnCheck() {
-    if (!shouldRespawnAfterDeath && spawnCounter > 0) return;
-    if (static_cast<float>(engine::Time::GameTime()) < spawnAllowedTime) return;
-    if (engine::Time::FrameCount() % kCheckEveryFrames != 0) return;
     if (HasLiveEnemy()) return;
 
     const auto& player = tmpl::PlayerBehavior::Current();

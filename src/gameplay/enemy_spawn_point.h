@@ -55,6 +55,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    // Past the frame's gates: spawns when no enemy of this point lives and the player is near.
     void SpawnCheck();
     bool HasLiveEnemy() const;
     void OnEnemyDied(tmpl::BaseEnemyBehavior& died);
