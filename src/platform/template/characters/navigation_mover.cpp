@@ -21,8 +21,7 @@ void NavigationMover::AddArrivalHandler(std::function<void()> handler) {
     if (handler) arrivalHandlers_.push_back(std::move(handler));
 }
 
-void NavigationMover::Advance(engine::Transform& body, float deltaTime) {
-    if (!isMoving_) return;
+void NavigationMover::Walk(engine::Transform& body, float deltaTime) {
     float step = speed * deltaTime;
     while (next_ < route_.size()) {
         const engine::Vector3 target = route_[next_];

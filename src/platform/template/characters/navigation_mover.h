@@ -27,12 +27,17 @@ public:
     int StopCount() const { return stops_; }
 
     // Moves `body` towards the route's next point by speed x deltaTime (three-dimensional).
-    void Advance(engine::Transform& body, float deltaTime);
+    // A helper at work stands still most frames: that test costs no call.
+    void Advance(engine::Transform& body, float deltaTime) {
+        if (isMoving_) Walk(body, deltaTime);
+    }
     // Ends the route where the character stands: clears is-moving, then runs and drops the
     // arrival handlers. Nothing happens when it is not moving.
     void Arrive();
 
 private:
+    void Walk(engine::Transform& body, float deltaTime);
+
     std::vector<engine::Vector3> route_;
     size_t next_ = 0;
     bool isMoving_ = false;
