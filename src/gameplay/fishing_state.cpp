@@ -57,13 +57,15 @@ void FishingState::OnResourceReached() {
 
 void FishingState::OnUpdate() {
     // A place destroyed while the helper works ends the work, as one gone at the start does.
-    if (!fishingPlace || !(fishingPlace->health > 0.0f)) {
+    // Tested once: it cannot go away during the frame (destruction waits for its end).
+    const tmpl::FishingPlace* place = fishingPlace.Get();
+    if (!place || !(place->health > 0.0f)) {
         InvokeOnFinished();
         return;
     }
 
     if (isGathering) {
-        target.SnapToHittable(fishingPlace);
+        target.SnapToHittable(place);
     } else if (!navigationMover.IsMoving()) {
         // Stopped short without arriving.
         InvokeOnFinished();

@@ -39,18 +39,22 @@ void SceneHelperWork::OnDestroy() {
 void SceneHelperWork::OnUpdate() {
     const double now = engine::Time::GameTime();
     if (now >= nextRefillAt) RefillPlaces(now);
-    working.resize(helpers.size(), 0.0f);
-    for (size_t i = 0; i < helpers.size(); ++i) {
-        const auto& helper = helpers[i];
+    const size_t count = helpers.size();
+    if (working.size() != count) working.resize(count, 0.0f);
+    const float delta = engine::Time::DeltaTime();
+    for (size_t i = 0; i < count; ++i) {
+        // Tested once: a helper cannot go away during a frame (destruction waits for its end).
+        tmpl::HelperBehavior* helper = helpers[i].Get();
+        float& worked = working[i];
         if (!helper || !helper->GetInteractionAnimations().IsPlaying()) {
-            working[i] = 0.0f;
+            worked = 0.0f;
             continue;
         }
-        working[i] += engine::Time::DeltaTime();
+        worked += delta;
         // A little slack: sixty frames of a sixtieth of a second make a second.
-        if (working[i] + 1e-4f < kSecondsPerHit) continue;
-        working[i] -= kSecondsPerHit;
-        Hit(*helper.Get());
+        if (worked + 1e-4f < kSecondsPerHit) continue;
+        worked -= kSecondsPerHit;
+        Hit(*helper);
     }
 }
 

@@ -48,6 +48,8 @@ public:
     void SnapToHittable(const engine::Ref<T>& target) {
         SnapTo(target.Get());
     }
+    // The same for a target its caller has already found alive this frame.
+    void SnapToHittable(const HittableBehavior* target) { SnapTo(target); }
     int SnapCount() const { return snaps_; }
 
 protected:
