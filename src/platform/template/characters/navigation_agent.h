@@ -33,7 +33,7 @@ public:
         if (!hasDestination_) return;
         // Standing within the stopping distance, as an agent that has arrived does frame after
         // frame: told by the squared distance, without its root (the same answer to the last bit).
-        const float arrived = arrivedBound_.Get(stoppingDistance, [](float s) { return engine::SquaredDistanceBoundAbove(s); });
+        const float arrived = arrivedBound_.Get(stoppingDistance, ArrivedBound);
         if (engine::SquaredDistance(destination_, body.position) < arrived) return;
         const engine::Vector3 toTarget = destination_ - body.position;
         const float distance = glm::length(toTarget);
@@ -44,6 +44,10 @@ public:
     }
 
 private:
+    // Worked out only when the stopping distance changes: out of line, so that the step each
+    // frame stays small enough to be inlined where the body moves.
+    static float ArrivedBound(float stoppingDistance);
+
     engine::Vector3 destination_{0.0f};
     bool hasDestination_ = false;
     int orders_ = 0;
