@@ -45,10 +45,6 @@ void HelperStateMachine::SetState(HelperStateType key) {
     Enter(key);
 }
 
-void HelperStateMachine::Update() {
-    if (current_) current_->OnUpdate();
-}
-
 void HelperStateMachine::Enter(HelperStateType key) {
     HelperState* state = GetState(key);
     current_ = state;

@@ -36,7 +36,9 @@ public:
     // logged and the helper waits for a task instead.
     void SetState(HelperStateType key);
     // The current state's OnUpdate.
-    void Update();
+    void Update() {
+        if (current_) current_->OnUpdate();
+    }
 
     HelperState* CurrentState() const { return current_; }
     HelperStateType CurrentStateType() const { return currentKey_; }
