@@ -17,6 +17,8 @@ void TweenRunner::Add(TweenHandle tween) {
 }
 
 void TweenRunner::Advance(const engine::Clock& clock) {
+    // Most frames have no tween running.
+    if (tweens_.empty()) return;
     // Completion callbacks may start tweens; those are appended and wait for the next frame.
     const size_t count = tweens_.size();
     // The list keeps each tween alive through its step (an appended one may move the
