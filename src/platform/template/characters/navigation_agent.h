@@ -2,10 +2,6 @@
 // An enemy's path-finding agent: where it is ordered to go and how close it stops. Its owner
 // moves the body each frame; orders are counted so tests can see when they were given.
 
-#include <algorithm>
-
-#include <glm/geometric.hpp>
-
 #include "platform/engine/kept_results.h"
 #include "platform/engine/math.h"
 #include "platform/engine/transform.h"
@@ -35,18 +31,15 @@ public:
         // frame: told by the squared distance, without its root (the same answer to the last bit).
         const float arrived = arrivedBound_.Get(stoppingDistance, ArrivedBound);
         if (engine::SquaredDistance(destination_, body.position) < arrived) return;
-        const engine::Vector3 toTarget = destination_ - body.position;
-        const float distance = glm::length(toTarget);
-        const float room = distance - stoppingDistance;
-        if (room <= 0.0f) return;
-        const float step = speed * deltaTime;
-        body.position += toTarget * (std::min(step, room) / distance);
+        Walk(body, deltaTime);
     }
 
 private:
     // Worked out only when the stopping distance changes: out of line, so that the step each
     // frame stays small enough to be inlined where the body moves.
     static float ArrivedBound(float stoppingDistance);
+    // The step towards the destination, for an agent that has not arrived.
+    void Walk(engine::Transform& body, float deltaTime) const;
 
     engine::Vector3 destination_{0.0f};
     bool hasDestination_ = false;

@@ -6,6 +6,12 @@
 
 namespace tmpl {
 
+namespace {
+// Worked out only when the hide distance changes; kept out of line so that the rule each frame
+// stays small.
+[[gnu::noinline]] float SquaredHideBound(float distance) { return engine::SquaredDistanceBound(distance); }
+}  // namespace
+
 void WorldSpaceCanvas::OnCreate() {
     auto* found = GetSceneObject().GetComponent<engine::Canvas>();
     if (!found) found = &GetSceneObject().AddComponent<engine::Canvas>();
@@ -21,7 +27,7 @@ void WorldSpaceCanvas::ApplyDistanceRule() {
     const PlayerBehavior* player = PlayerBehavior::Current().Get();
     engine::Canvas* drawn = canvas.Get();
     if (!player || !drawn) return;
-    const float bound = squaredBound_.Get(hideDistance, [](float distance) { return engine::SquaredDistanceBound(distance); });
+    const float bound = squaredBound_.Get(hideDistance, SquaredHideBound);
     const bool show = engine::NearerThan(GetTransform().position, player->GetPosition(), bound);
     if (drawn->IsEnabled() != show) drawn->SetEnabled(show);
 }
