@@ -26,10 +26,18 @@ void ScenePlayerCombat::OnUpdate() {
 
     const double now = engine::Time::GameTime();
     if (now + 1e-6 < nextSwingAt) return;
+    tmpl::BaseEnemyBehavior* nearest = NearestInReach(self->GetPosition());
+    if (!nearest) return;
+    nextSwingAt = now + kSwingSeconds;
+    ++swings;
+    nearest->TakeDamage(kDamage);
+    if (nearest->IsDead()) ++kills;
+}
+
+tmpl::BaseEnemyBehavior* ScenePlayerCombat::NearestInReach(engine::Vector3 at) const {
     tmpl::BaseEnemyBehavior* nearest = nullptr;
     float nearestDistance = kReach;
     // Rising enemies cannot be hit yet; the first found of two as near wins (scene order).
-    const engine::Vector3 at = self->GetPosition();
     GetSceneObject().GetEngine().ForEachFound<tmpl::BaseEnemyBehavior>([&](tmpl::BaseEnemyBehavior& enemy) {
         if (enemy.IsDead() || enemy.IsPlayingSpawnAnimation()) return;
         if (!engine::NearerThan(enemy.GetPosition(), at, kReachBound)) return;  // out of reach: never the nearest
@@ -39,11 +47,7 @@ void ScenePlayerCombat::OnUpdate() {
             nearestDistance = d;
         }
     });
-    if (!nearest) return;
-    nextSwingAt = now + kSwingSeconds;
-    ++swings;
-    nearest->TakeDamage(kDamage);
-    if (nearest->IsDead()) ++kills;
+    return nearest;
 }
 
 }  // namespace gamesim

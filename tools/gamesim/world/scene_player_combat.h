@@ -6,6 +6,10 @@
 #include "platform/engine/object.h"
 #include "platform/template/characters/player_behavior.h"
 
+namespace tmpl {
+class BaseEnemyBehavior;
+}  // namespace tmpl
+
 namespace gamesim {
 
 class ScenePlayerCombat : public engine::Component {
@@ -23,6 +27,10 @@ protected:
     void OnUpdate() override;
 
 private:
+    // The live, risen enemy nearest to `at` within reach, if any; a swing's look (its own
+    // function, so that the frames that wait for the next swing stay short).
+    [[gnu::noinline]] tmpl::BaseEnemyBehavior* NearestInReach(engine::Vector3 at) const;
+
     engine::Ref<tmpl::PlayerBehavior> player;
     double nextSwingAt = 0.0;
     int swings = 0;
