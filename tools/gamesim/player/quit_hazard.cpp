@@ -1,8 +1,10 @@
 #include "gamesim/player/quit_hazard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace gamesim {
 
@@ -41,6 +43,27 @@ double CalmUntil(double threshold, double median, const Baseline& baseline) {
     return below;
 }
 
+// The baseline at the frames' real seconds, kept for the app starts a thread plays one after
+// another. Every app start's clock adds the same frame interval from 0, so its frames fall on
+// the same seconds, and after the first ad a frame would otherwise make three calls into the
+// maths library (the baseline's logarithm, erfc and the logarithm of the survival) for a value
+// an earlier app start has already worked out. An entry is used only for the very second it was
+// worked out at, so a session whose frames fall elsewhere gets its own values, as before.
+struct BaselineMemo {
+    // About an hour of frames at 60 a second (3.5 MB at most); later frames are worked out.
+    static constexpr size_t kMostEntries = 60 * 3600;
+    struct Entry {
+        double t, baseline;
+    };
+    double median = std::numeric_limits<double>::quiet_NaN(), sigma = 0.0;
+    std::vector<Entry> entries;  // by t, ascending
+
+    static BaselineMemo& OfThisThread() {
+        thread_local BaselineMemo memo;
+        return memo;
+    }
+};
+
 }  // namespace
 
 QuitHazard::QuitHazard(const sim::PlayerSettings& settings, sim::DrawRandom random)
@@ -60,6 +83,29 @@ double QuitHazard::BaselineCumulative(double t, double median, double sigma) {
 double QuitHazard::Baseline(double t) const {
     if (t <= 0.0) return 0.0;
     return CumulativeAt((std::log(t) - logMedian_) / zScale_);
+}
+
+double QuitHazard::BaselineAt(double now) {
+    BaselineMemo& memo = BaselineMemo::OfThisThread();
+    if (memo.median != median_ || memo.sigma != sigma_) {
+        // Another lognormal's values (a player of another kind in this thread): start over.
+        memo.median = median_;
+        memo.sigma = sigma_;
+        memo.entries.clear();
+    }
+    std::vector<BaselineMemo::Entry>& entries = memo.entries;
+    // The frame after the last one looked up, most of the time.
+    size_t at = std::min(memoAt_, entries.size());
+    if (at == entries.size() || entries[at].t != now) {
+        at = static_cast<size_t>(
+            std::lower_bound(entries.begin(), entries.end(), now, [](const BaselineMemo::Entry& e, double t) { return e.t < t; }) -
+            entries.begin());
+    }
+    memoAt_ = at + 1;
+    if (at < entries.size() && entries[at].t == now) return entries[at].baseline;
+    const double baseline = Baseline(now);
+    if (at == entries.size() && entries.size() < BaselineMemo::kMostEntries) entries.push_back({now, baseline});
+    return baseline;
 }
 
 double QuitHazard::BaselineAtLast() const {
@@ -99,7 +145,7 @@ bool QuitHazard::Advance(double now) {
             baselineBehind_ = true;
             return false;
         }
-        const double baseline = Baseline(now);
+        const double baseline = BaselineAt(now);
         if (s > 0.0 && std::isfinite(baseline) && fatigue_.hazard > 0.0) {
             excess_ += (baseline - BaselineAtLast()) * std::expm1(fatigue_.hazard * s);
             calmUntil_ = -std::numeric_limits<double>::infinity();

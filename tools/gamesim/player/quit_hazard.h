@@ -6,6 +6,8 @@
 // exponential, by the inverse transform), so with S at 0 the session's length is exactly a
 // draw of the baseline: its cumulative hazard reaches a unit exponential at a lognormal time.
 
+#include <cstddef>
+
 #include "platform/sdk/mediation_sdk.h"
 #include "sim/common/draw_random.h"
 #include "sim/scenario/player_settings.h"
@@ -35,6 +37,9 @@ private:
     // The baseline's cumulative hazard at real second `t`, with the session's constants worked
     // out once: the same digits as BaselineCumulative(t, median, sigma).
     double Baseline(double t) const;
+    // Baseline(now) for a step, from the values kept for this thread's earlier app starts where
+    // they have one for this very second.
+    double BaselineAt(double now);
     // baseline_, worked out if the steps since it was last needed left it behind.
     double BaselineAtLast() const;
 
@@ -52,6 +57,7 @@ private:
     double excess_ = 0.0;    // what the annoyance added to it
     double annoyance_ = 0.0;  // S at annoyedAt_
     double annoyedAt_ = 0.0;
+    size_t memoAt_ = 0;  // where BaselineAt looks first
 };
 
 }  // namespace gamesim
