@@ -1,6 +1,5 @@
 #include "gamesim/player/quit_hazard.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -43,28 +42,38 @@ double CalmUntil(double threshold, double median, const Baseline& baseline) {
     return below;
 }
 
-// The baseline at the frames' real seconds, kept for the app starts a thread plays one after
-// another. Every app start's clock adds the same frame interval from 0, so its frames fall on
-// the same seconds, and after the first ad a frame would otherwise make three calls into the
-// maths library (the baseline's logarithm, erfc and the logarithm of the survival) for a value
-// an earlier app start has already worked out. An entry is used only for the very second it was
-// worked out at, so a session whose frames fall elsewhere gets its own values, as before.
-struct BaselineMemo {
-    // About an hour of frames at 60 a second (3.5 MB at most); later frames are worked out.
+}  // namespace
+
+// The baseline at the steps of the app starts a thread plays one after another, by step. Every
+// app start's clock adds the same frame interval from 0 and its player steps once a frame, so
+// its n-th step falls on the same real second as the others', and after the first ad a step
+// would otherwise make three calls into the maths library (the logarithm of the time, erfc and
+// the logarithm of the survival) for a value an earlier app start has already worked out. An
+// entry is used only at the very second it was made for: a step that falls elsewhere works its
+// value out, as before.
+struct QuitHazard::Memo {
+    // About an hour of steps at 60 a second (3.5 MB at most); later steps work theirs out.
     static constexpr size_t kMostEntries = 60 * 3600;
     struct Entry {
-        double t, baseline;
+        double t;
+        double baseline;  // NaN until a step after an ad needs it
     };
-    double median = std::numeric_limits<double>::quiet_NaN(), sigma = 0.0;
-    std::vector<Entry> entries;  // by t, ascending
+    double median = std::numeric_limits<double>::quiet_NaN(), sigma = std::numeric_limits<double>::quiet_NaN();
+    uint64_t generation = 0;  // counts the starts over, for another lognormal
+    std::vector<Entry> entries;
 
-    static BaselineMemo& OfThisThread() {
-        thread_local BaselineMemo memo;
+    // The thread's memo, started over if it holds another lognormal's values.
+    static Memo& Join(double median, double sigma) {
+        thread_local Memo memo;
+        if (memo.median != median || memo.sigma != sigma) {
+            memo.median = median;
+            memo.sigma = sigma;
+            memo.entries.clear();
+            ++memo.generation;
+        }
         return memo;
     }
 };
-
-}  // namespace
 
 QuitHazard::QuitHazard(const sim::PlayerSettings& settings, sim::DrawRandom random)
     : fatigue_(settings.fatigue),
@@ -73,7 +82,9 @@ QuitHazard::QuitHazard(const sim::PlayerSettings& settings, sim::DrawRandom rand
       logMedian_(std::log(median_)),
       zScale_(sigma_ * std::numbers::sqrt2),
       threshold_(random.Exponential(1.0)),
-      calmUntil_(CalmUntil(threshold_, median_, [this](double t) { return Baseline(t); })) {}
+      calmUntil_(CalmUntil(threshold_, median_, [this](double t) { return Baseline(t); })),
+      memo_(&Memo::Join(median_, sigma_)),
+      memoGeneration_(memo_->generation) {}
 
 double QuitHazard::BaselineCumulative(double t, double median, double sigma) {
     if (t <= 0.0) return 0.0;
@@ -85,27 +96,20 @@ double QuitHazard::Baseline(double t) const {
     return CumulativeAt((std::log(t) - logMedian_) / zScale_);
 }
 
-double QuitHazard::BaselineAt(double now) {
-    BaselineMemo& memo = BaselineMemo::OfThisThread();
-    if (memo.median != median_ || memo.sigma != sigma_) {
-        // Another lognormal's values (a player of another kind in this thread): start over.
-        memo.median = median_;
-        memo.sigma = sigma_;
-        memo.entries.clear();
+double QuitHazard::BaselineAt(size_t step, double now) {
+    std::vector<Memo::Entry>& entries = memo_->entries;
+    if (memo_->generation == memoGeneration_ && step <= entries.size() && step < Memo::kMostEntries) {
+        if (step == entries.size()) {
+            entries.push_back({now, Baseline(now)});
+            return entries.back().baseline;
+        }
+        Memo::Entry& entry = entries[step];
+        if (entry.t == now) {
+            if (std::isnan(entry.baseline)) entry.baseline = Baseline(now);
+            return entry.baseline;
+        }
     }
-    std::vector<BaselineMemo::Entry>& entries = memo.entries;
-    // The frame after the last one looked up, most of the time.
-    size_t at = std::min(memoAt_, entries.size());
-    if (at == entries.size() || entries[at].t != now) {
-        at = static_cast<size_t>(
-            std::lower_bound(entries.begin(), entries.end(), now, [](const BaselineMemo::Entry& e, double t) { return e.t < t; }) -
-            entries.begin());
-    }
-    memoAt_ = at + 1;
-    if (at < entries.size() && entries[at].t == now) return entries[at].baseline;
-    const double baseline = Baseline(now);
-    if (at == entries.size() && entries.size() < BaselineMemo::kMostEntries) entries.push_back({now, baseline});
-    return baseline;
+    return Baseline(now);
 }
 
 double QuitHazard::BaselineAtLast() const {
@@ -137,15 +141,20 @@ bool QuitHazard::Advance(double now) {
     if (now > last_) {
         // The baseline's share of this step, raised by the annoyance at its middle. Without
         // annoyance nothing is added, so the total is the baseline's own, to the last digit.
+        const size_t step = steps_++;
         const double s = Annoyance(0.5 * (last_ + now));
         if (s == 0.0 && now < calmUntil_) {
             // Nothing to add, and the baseline is still short of the threshold: it is worked
-            // out when a step or a look needs it.
+            // out when a step or a look needs it. The first app start to come this far marks
+            // the step's second for the steps after an ad of those that come later.
+            if (step == memo_->entries.size() && step < Memo::kMostEntries && memo_->generation == memoGeneration_) {
+                memo_->entries.push_back({now, std::numeric_limits<double>::quiet_NaN()});
+            }
             last_ = now;
             baselineBehind_ = true;
             return false;
         }
-        const double baseline = BaselineAt(now);
+        const double baseline = BaselineAt(step, now);
         if (s > 0.0 && std::isfinite(baseline) && fatigue_.hazard > 0.0) {
             excess_ += (baseline - BaselineAtLast()) * std::expm1(fatigue_.hazard * s);
             calmUntil_ = -std::numeric_limits<double>::infinity();
