@@ -52,8 +52,10 @@ double CalmUntil(double threshold, double median, const Baseline& baseline) {
 // entry is used only at the very second it was made for: a step that falls elsewhere works its
 // value out, as before.
 struct QuitHazard::Memo {
-    // About an hour of steps at 60 a second (3.5 MB at most); later steps work theirs out.
-    static constexpr size_t kMostEntries = 60 * 3600;
+    // About 36 minutes of steps at 60 a second, 2 MiB: room for them is made at once, so that a
+    // step never allocates (the pages are the system's to map as the steps reach them); later
+    // steps work their values out.
+    static constexpr size_t kMostEntries = size_t{1} << 17;
     struct Entry {
         double t;
         double baseline;  // NaN until a step after an ad needs it
@@ -69,6 +71,7 @@ struct QuitHazard::Memo {
             memo.median = median;
             memo.sigma = sigma;
             memo.entries.clear();
+            memo.entries.reserve(kMostEntries);
             ++memo.generation;
         }
         return memo;
@@ -139,9 +142,9 @@ void QuitHazard::AdShown(sdk::FullScreenFormat format, double at) {
 
 bool QuitHazard::Advance(double now) {
     if (now > last_) {
+        const size_t step = steps_++;
         // The baseline's share of this step, raised by the annoyance at its middle. Without
         // annoyance nothing is added, so the total is the baseline's own, to the last digit.
-        const size_t step = steps_++;
         const double s = Annoyance(0.5 * (last_ + now));
         if (s == 0.0 && now < calmUntil_) {
             // Nothing to add, and the baseline is still short of the threshold: it is worked
