@@ -66,10 +66,7 @@ bool AgentPlayer::Turn(GameScreen& screen) {
             if (StartsWith(target, "select_skin:")) skinSelects_.push_back(target);
         }
     }
-    const bool covered = screen.Covered() || screen.AdOnScreen(sdk::FullScreenFormat::Interstitial) ||
-                         screen.AdOnScreen(sdk::FullScreenFormat::Rewarded) ||
-                         screen.AdOnScreen(sdk::FullScreenFormat::AppOpen);
-    if (covered) {
+    if (screen.AdsOnScreen() != 0 || screen.Covered()) {
         held_ = true;
         return true;
     }

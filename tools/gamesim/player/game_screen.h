@@ -16,9 +16,7 @@ public:
 
     // Real seconds since the app started: the player's clock, ads and pauses included.
     virtual double RealTime() const = 0;
-    virtual bool AdOnScreen(sdk::FullScreenFormat format) const = 0;
-    // The full-screen ads on screen now, bit (1 << format) for each format: what AdOnScreen
-    // says of all three at once.
+    // The full-screen ads on screen now, bit (1 << format) for each format.
     virtual unsigned AdsOnScreen() const = 0;
     // The loading cover or the transition curtain is over the game: no tap reaches it.
     virtual bool Covered() const = 0;

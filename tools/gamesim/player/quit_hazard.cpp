@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace gamesim {
 
@@ -43,6 +44,40 @@ double CalmUntil(double threshold, double median, const Baseline& baseline) {
 
 }  // namespace
 
+// The baseline at the steps of the app starts a thread plays one after another, by step. Every
+// app start's clock adds the same frame interval from 0 and its player steps once a frame, so
+// its n-th step falls on the same real second as the others', and after the first ad a step
+// would otherwise make three calls into the maths library (the logarithm of the time, erfc and
+// the logarithm of the survival) for a value an earlier app start has already worked out. An
+// entry is used only at the very second it was made for: a step that falls elsewhere works its
+// value out, as before.
+struct QuitHazard::Memo {
+    // About 36 minutes of steps at 60 a second, 2 MiB: room for them is made at once, so that a
+    // step never allocates (the pages are the system's to map as the steps reach them); later
+    // steps work their values out.
+    static constexpr size_t kMostEntries = size_t{1} << 17;
+    struct Entry {
+        double t;
+        double baseline;  // NaN until a step after an ad needs it
+    };
+    double median = std::numeric_limits<double>::quiet_NaN(), sigma = std::numeric_limits<double>::quiet_NaN();
+    uint64_t generation = 0;  // counts the starts over, for another lognormal
+    std::vector<Entry> entries;
+
+    // The thread's memo, started over if it holds another lognormal's values.
+    static Memo& Join(double median, double sigma) {
+        thread_local Memo memo;
+        if (memo.median != median || memo.sigma != sigma) {
+            memo.median = median;
+            memo.sigma = sigma;
+            memo.entries.clear();
+            memo.entries.reserve(kMostEntries);
+            ++memo.generation;
+        }
+        return memo;
+    }
+};
+
 QuitHazard::QuitHazard(const sim::PlayerSettings& settings, sim::DrawRandom random)
     : fatigue_(settings.fatigue),
       median_(settings.session.median),
@@ -50,7 +85,9 @@ QuitHazard::QuitHazard(const sim::PlayerSettings& settings, sim::DrawRandom rand
       logMedian_(std::log(median_)),
       zScale_(sigma_ * std::numbers::sqrt2),
       threshold_(random.Exponential(1.0)),
-      calmUntil_(CalmUntil(threshold_, median_, [this](double t) { return Baseline(t); })) {}
+      calmUntil_(CalmUntil(threshold_, median_, [this](double t) { return Baseline(t); })),
+      memo_(&Memo::Join(median_, sigma_)),
+      memoGeneration_(memo_->generation) {}
 
 double QuitHazard::BaselineCumulative(double t, double median, double sigma) {
     if (t <= 0.0) return 0.0;
@@ -60,6 +97,22 @@ double QuitHazard::BaselineCumulative(double t, double median, double sigma) {
 double QuitHazard::Baseline(double t) const {
     if (t <= 0.0) return 0.0;
     return CumulativeAt((std::log(t) - logMedian_) / zScale_);
+}
+
+double QuitHazard::BaselineAt(size_t step, double now) {
+    std::vector<Memo::Entry>& entries = memo_->entries;
+    if (memo_->generation == memoGeneration_ && step <= entries.size() && step < Memo::kMostEntries) {
+        if (step == entries.size()) {
+            entries.push_back({now, Baseline(now)});
+            return entries.back().baseline;
+        }
+        Memo::Entry& entry = entries[step];
+        if (entry.t == now) {
+            if (std::isnan(entry.baseline)) entry.baseline = Baseline(now);
+            return entry.baseline;
+        }
+    }
+    return Baseline(now);
 }
 
 double QuitHazard::BaselineAtLast() const {
@@ -89,17 +142,22 @@ void QuitHazard::AdShown(sdk::FullScreenFormat format, double at) {
 
 bool QuitHazard::Advance(double now) {
     if (now > last_) {
+        const size_t step = steps_++;
         // The baseline's share of this step, raised by the annoyance at its middle. Without
         // annoyance nothing is added, so the total is the baseline's own, to the last digit.
         const double s = Annoyance(0.5 * (last_ + now));
         if (s == 0.0 && now < calmUntil_) {
             // Nothing to add, and the baseline is still short of the threshold: it is worked
-            // out when a step or a look needs it.
+            // out when a step or a look needs it. The first app start to come this far marks
+            // the step's second for the steps after an ad of those that come later.
+            if (step == memo_->entries.size() && step < Memo::kMostEntries && memo_->generation == memoGeneration_) {
+                memo_->entries.push_back({now, std::numeric_limits<double>::quiet_NaN()});
+            }
             last_ = now;
             baselineBehind_ = true;
             return false;
         }
-        const double baseline = Baseline(now);
+        const double baseline = BaselineAt(step, now);
         if (s > 0.0 && std::isfinite(baseline) && fatigue_.hazard > 0.0) {
             excess_ += (baseline - BaselineAtLast()) * std::expm1(fatigue_.hazard * s);
             calmUntil_ = -std::numeric_limits<double>::infinity();

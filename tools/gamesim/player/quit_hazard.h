@@ -6,6 +6,9 @@
 // exponential, by the inverse transform), so with S at 0 the session's length is exactly a
 // draw of the baseline: its cumulative hazard reaches a unit exponential at a lognormal time.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/sdk/mediation_sdk.h"
 #include "sim/common/draw_random.h"
 #include "sim/scenario/player_settings.h"
@@ -35,6 +38,9 @@ private:
     // The baseline's cumulative hazard at real second `t`, with the session's constants worked
     // out once: the same digits as BaselineCumulative(t, median, sigma).
     double Baseline(double t) const;
+    // Baseline(now) for the step numbered `step` (from 0), from the values kept for this
+    // thread's earlier app starts where they have one for this very second.
+    double BaselineAt(size_t step, double now);
     // baseline_, worked out if the steps since it was last needed left it behind.
     double BaselineAtLast() const;
 
@@ -52,6 +58,12 @@ private:
     double excess_ = 0.0;    // what the annoyance added to it
     double annoyance_ = 0.0;  // S at annoyedAt_
     double annoyedAt_ = 0.0;
+    // The baseline values this thread's app starts keep: a hazard steps on the thread that
+    // made it.
+    struct Memo;
+    Memo* memo_;
+    uint64_t memoGeneration_;  // the memo's generation when this hazard joined it
+    size_t steps_ = 0;         // steps taken (calls of Advance that moved on)
 };
 
 }  // namespace gamesim

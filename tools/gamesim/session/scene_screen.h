@@ -17,7 +17,6 @@ public:
 
     // Looked at every frame: straight to the clock and the SDK, kept from the host.
     double RealTime() const override { return clock_.RealTime(); }
-    bool AdOnScreen(sdk::FullScreenFormat format) const override { return mediation_.IsOnScreen(format); }
     unsigned AdsOnScreen() const override { return mediation_.OnScreenFormats(); }
     bool Covered() const override { return scene_.Covered(); }
     bool Shows(const std::string& target) const override { return scene_.Shows(target); }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "gamesim/player/player_streams.h"
 #include "gamesim/player/quit_hazard.h"
@@ -116,5 +118,46 @@ TEST(QuitHazard, AdsOnlyBringTheLeavingForward) {
             }
         }
         EXPECT_LE(annoyedLeft, calmLeft) << seed;
+    }
+}
+
+TEST(QuitHazard, EarlierAppStartsOnTheSameThreadChangeNoDigitOfTheSum) {
+    // A thread keeps the baseline at the seconds its app starts' frames fell on. Whatever came
+    // before on the thread (the same frames, frames elsewhere, another lognormal), a player
+    // accumulates what it does on a thread of its own, to the last digit, and leaves at the
+    // same step.
+    struct Played {
+        std::vector<double> sums;
+        bool operator==(const Played&) const = default;
+    };
+    auto play = [](const sim::PlayerSettings& p, uint64_t seed, double frame) {
+        QuitHazard hazard = Hazard(p, seed);
+        Played played;
+        for (double t = frame; t < 3000.0; t += frame) {
+            if (std::fmod(t, 40.0) < frame) hazard.AdShown(FullScreenFormat::Interstitial, t);
+            const bool left = hazard.Advance(t);
+            played.sums.push_back(hazard.Accumulated());
+            if (left) break;
+        }
+        return played;
+    };
+    sim::PlayerSettings other = Settings();
+    other.session.median = 200.0;
+    struct Before {
+        sim::PlayerSettings settings;
+        double frame;
+    };
+    const Before befores[] = {{Settings(), 1.0 / 60.0}, {Settings(), 1.0 / 45.0}, {other, 1.0 / 60.0}};
+    for (uint64_t seed : {3u, 11u}) {
+        Played alone, after;
+        std::thread([&] { alone = play(Settings(), seed, 1.0 / 60.0); }).join();
+        for (const Before& before : befores) {
+            std::thread([&] {
+                for (uint64_t earlier = 20; earlier < 23; ++earlier) play(before.settings, earlier, before.frame);
+                after = play(Settings(), seed, 1.0 / 60.0);
+            }).join();
+            EXPECT_TRUE(after == alone) << seed << " after frames of " << before.frame << " s, median "
+                                        << before.settings.session.median;
+        }
     }
 }
