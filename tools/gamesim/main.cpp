@@ -15,12 +15,18 @@
 
 #include "gamesim/commands/batch_command.h"
 #include "gamesim/commands/option_checks.h"
+#include "gamesim/commands/process_heap.h"
 #include "gamesim/commands/replay_command.h"
 #include "gamesim/commands/report_command.h"
 #include "gamesim/commands/run_command.h"
 #include "gamesim/commands/tune_command.h"
 
 namespace {
+
+#ifdef GAMESIM_QUICK_EXIT
+// About what the built-in session's heap grows to; a longer session grows it further as usual.
+constexpr size_t kOneSessionHeap = size_t{512} << 10;
+#endif
 
 std::string OneLine(std::string text) {
     for (char& c : text) {
@@ -54,6 +60,10 @@ int Main(int argc, char** argv) {
     // every command's options cost more than reading them); every command is still known,
     // so an unknown one, a line without one and the program's help read as they always did.
     const std::string_view named = NamedCommand(argc, argv);
+#ifdef GAMESIM_QUICK_EXIT
+    // A run's process plays one app start, whose heap this readies before anything is made.
+    if (named == "run") gamesim::PrepareHeap(kOneSessionHeap);
+#endif
     auto Wanted = [named](const CLI::App* command) { return named.empty() || command->get_name() == named; };
     CLI::App app{"gamesim: plays game sessions headless, in virtual time, against simulated SDKs", "gamesim"};
     app.require_subcommand(1);
