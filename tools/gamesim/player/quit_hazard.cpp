@@ -99,14 +99,17 @@ double QuitHazard::Baseline(double t) const {
     return CumulativeAt((std::log(t) - logMedian_) / zScale_);
 }
 
+bool QuitHazard::MemoNext(size_t step) const {
+    return memo_->generation == memoGeneration_ && step == memo_->entries.size() && step < Memo::kMostEntries;
+}
+
 double QuitHazard::BaselineAt(size_t step, double now) {
-    std::vector<Memo::Entry>& entries = memo_->entries;
-    if (memo_->generation == memoGeneration_ && step <= entries.size() && step < Memo::kMostEntries) {
-        if (step == entries.size()) {
-            entries.push_back({now, Baseline(now)});
-            return entries.back().baseline;
-        }
-        Memo::Entry& entry = entries[step];
+    if (MemoNext(step)) {
+        memo_->entries.push_back({now, Baseline(now)});
+        return memo_->entries.back().baseline;
+    }
+    if (memo_->generation == memoGeneration_ && step < memo_->entries.size()) {
+        Memo::Entry& entry = memo_->entries[step];
         if (entry.t == now) {
             if (std::isnan(entry.baseline)) entry.baseline = Baseline(now);
             return entry.baseline;
@@ -150,9 +153,7 @@ bool QuitHazard::Advance(double now) {
             // Nothing to add, and the baseline is still short of the threshold: it is worked
             // out when a step or a look needs it. The first app start to come this far marks
             // the step's second for the steps after an ad of those that come later.
-            if (step == memo_->entries.size() && step < Memo::kMostEntries && memo_->generation == memoGeneration_) {
-                memo_->entries.push_back({now, std::numeric_limits<double>::quiet_NaN()});
-            }
+            if (MemoNext(step)) memo_->entries.push_back({now, std::numeric_limits<double>::quiet_NaN()});
             last_ = now;
             baselineBehind_ = true;
             return false;

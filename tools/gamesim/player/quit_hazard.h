@@ -41,6 +41,8 @@ private:
     // Baseline(now) for the step numbered `step` (from 0), from the values kept for this
     // thread's earlier app starts where they have one for this very second.
     double BaselineAt(size_t step, double now);
+    // The memo still holds this hazard's lognormal and has room, and `step` is the next it keeps.
+    bool MemoNext(size_t step) const;
     // baseline_, worked out if the steps since it was last needed left it behind.
     double BaselineAtLast() const;
 

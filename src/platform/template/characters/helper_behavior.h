@@ -43,12 +43,7 @@ public:
     HelperStateMachine& GetStateMachine() { return stateMachine_; }
 
     // Holds the helper in working position at `target`: facing it across the ground. A target
-    // that no longer exists is skipped. Takes the target's own reference, with no copy of it.
-    template <class T>
-    void SnapToHittable(const engine::Ref<T>& target) {
-        SnapTo(target.Get());
-    }
-    // The same for a target its caller has already found alive this frame.
+    // that no longer exists (null) is skipped; the caller reads it from its reference once a frame.
     void SnapToHittable(const HittableBehavior* target) { SnapTo(target); }
     int SnapCount() const { return snaps_; }
 
