@@ -33,10 +33,17 @@ bool HotJournal(const std::string& path) {
 
 // Kills the child inside the commit whose journal is being looked for: once the journal is
 // there, after a moment of at most two milliseconds drawn from `random`, so that a good share
-// of kills land once the journal is whole and the file is being written.
-void KillInTheCommit(Child& child, const std::string& journal, std::mt19937& random) {
-    WaitFor([&] { return std::filesystem::exists(journal); }, child, std::chrono::microseconds(0));
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+// of kills land once the journal is whole and the file is being written. `atOnce`: as soon as
+// the journal is whole, for a machine whose commits are too short for the drawn moments to
+// hit (a sanitizer build under load can miss forty times).
+void KillInTheCommit(Child& child, const std::string& results, std::mt19937& random, bool atOnce) {
+    const std::string journal = results + "-journal";
+    if (atOnce) {
+        WaitFor([&] { return HotJournal(results); }, child, std::chrono::microseconds(0));
+    } else {
+        WaitFor([&] { return std::filesystem::exists(journal); }, child, std::chrono::microseconds(0));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+    }
     child.Kill();
     child.Wait();
 }
@@ -88,7 +95,7 @@ protected:
             if (!WaitFor([&] { return CommittedNow(out) >= committed; }, child)) {
                 return ::testing::AssertionFailure() << "the batch never had " << committed << " devices in: " << Read(Path("child.err"));
             }
-            KillInTheCommit(child, out + "-journal", random);
+            KillInTheCommit(child, out, random, attempt >= 20);
             if (!HotJournal(out)) continue;
             if (Program({"summary", out}) != 0) return ::testing::AssertionFailure() << stderrText;
             if (std::filesystem::exists(out + "-journal")) return ::testing::AssertionFailure() << "the journal was not rolled back";
@@ -188,7 +195,7 @@ TEST_F(KilledBatchTest, AMergeKilledAtAnyPointLeavesNoHalfFileAndRunsAgain) {
         for (int attempt = 0; attempt < 40 && !cut; ++attempt) {
             for (const char* suffix : {"", ".partial", ".partial-journal"}) std::filesystem::remove(out + suffix);
             Child child(mergeArgs(out), Path("child.out"), Path("child.err"));
-            KillInTheCommit(child, out + ".partial-journal", random);
+            KillInTheCommit(child, out + ".partial", random, attempt >= 20);
             cut = HotJournal(out + ".partial");
         }
         // Where a kill lands is a matter of timing; a sanitizer's slower commit can let every
